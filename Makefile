@@ -1,0 +1,36 @@
+# Two commands a player or developer needs: `make play` and `make test`.
+BUILD ?= build
+JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: play build test fuzz bench clean format
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vellumar
+
+play: build
+	./$(BUILD)/vellumar
+
+test:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Coverage-guided fuzzing of the deck loader (needs clang with libFuzzer).
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELLUMAR_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target deck_file_fuzzer
+	mkdir -p fuzz-out && cp -n tests/corpus/deck_files/* fuzz-out/ 2>/dev/null || true
+	./build-fuzz/deck_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} fuzz-out
+
+bench:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vellumar_bench
+	./$(BUILD)/vellumar_bench
+
+format:
+	clang-format -i src/*/*.cpp src/*/*.h src/*.cpp tests/*.cpp tests/*.h
+
+clean:
+	rm -rf $(BUILD) build-fuzz

@@ -1,0 +1,314 @@
+// The console writers and readers every part of the game prints and asks through.
+#include "core/console.h"
+
+#include <stdlib.h>
+
+#include <cstring>
+
+#include "core/terminal.h"
+
+namespace {
+
+// Large enough for any screen of the game; a fuller buffer is flushed early.
+constexpr size_t kOutputCapacity = 1 << 16;
+char outBuffer[kOutputCapacity];
+size_t outLength;
+
+bool colourEnabled;     // escape sequences may be written at all
+int textColour = PC_LIGHT_GREY;
+int backColour = PC_BLACK;
+int emittedText = -1;   // colours the terminal shows now; -1 = unknown
+int emittedBack = -1;
+bool atLineStart = true;
+void (*exitHook)(int);
+
+// SGR codes of the sixteen PC colours as text colours; backgrounds use the first eight + 10.
+constexpr int kSgrText[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+constexpr const char* kResetSequence = "\x1b[0m";
+
+void PutRaw(const char* bytes, size_t length) {
+  if (length > kOutputCapacity - outLength) ConFlush();
+  if (length > kOutputCapacity) {  // never happens for the game's own text
+    TermWrite(bytes, length);
+    return;
+  }
+  std::memcpy(outBuffer + outLength, bytes, length);
+  outLength += length;
+}
+
+void PutByte(char byte) { PutRaw(&byte, 1); }
+
+void PutNumber(int value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) PutByte(digits[--count]);
+}
+
+// Brings the terminal's colours in line with the current attribute before visible text.
+void EmitColours() {
+  if (!colourEnabled) return;
+  if (TermTakeResumed()) emittedText = emittedBack = -1;
+  if (emittedText == textColour && emittedBack == backColour) return;
+  PutRaw("\x1b[", 2);
+  PutNumber(kSgrText[textColour]);
+  PutByte(';');
+  PutNumber(kSgrText[backColour] + 10);
+  PutByte('m');
+  emittedText = textColour;
+  emittedBack = backColour;
+  TermSetResetSequence(kResetSequence);
+}
+
+// Length of the valid, printable UTF-8 sequence at text[0], or 0 when text[0] is to be shown
+// as '?': a control byte, DEL, a C1 control, or a byte outside valid UTF-8.
+int PrintableLength(const uint8_t* text, int remaining) {
+  uint8_t lead = text[0];
+  if (lead < 0x20 || lead == 0x7F) return 0;
+  if (lead < 0x80) return 1;
+  int need;
+  uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2;
+    if (lead == 0xC2) low = 0xA0;  // U+0080..U+009F are C1 controls
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (remaining < need) return 0;
+  if (text[1] < low || text[1] > high) return 0;
+  for (int i = 2; i < need; ++i) {
+    if (text[i] < 0x80 || text[i] > 0xBF) return 0;
+  }
+  return need;
+}
+
+int GlyphCount(const uint8_t* text, int length) {
+  int glyphs = 0;
+  for (int i = 0; i < length;) {
+    int step = PrintableLength(text + i, length - i);
+    i += step == 0 ? 1 : step;
+    ++glyphs;
+  }
+  return glyphs;
+}
+
+void PutSpaces(int count) {
+  for (int i = 0; i < count; ++i) PutByte(' ');
+}
+
+}  // namespace
+
+// ---- Start and end -----------------------------------------------------------------------
+
+void ConStartTerminal(ColourMode mode) {
+  TermStartFds();
+  TermSetPendingOutput(outBuffer, &outLength);
+  bool colour = mode == COLOUR_ALWAYS;
+  if (mode == COLOUR_AUTO) {
+    const char* term = getenv("TERM");
+    const char* noColour = getenv("NO_COLOR");
+    colour = TermOutputIsTerminal() && !(term != nullptr && std::strcmp(term, "dumb") == 0) &&
+             (noColour == nullptr || noColour[0] == '\0');
+  }
+  colourEnabled = colour;
+}
+
+void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, size_t),
+                    bool colour) {
+  TermStartMemory(input, length, sink);
+  outLength = 0;
+  colourEnabled = colour;
+  textColour = PC_LIGHT_GREY;
+  backColour = PC_BLACK;
+  emittedText = emittedBack = -1;
+  atLineStart = true;
+  TermSetResetSequence(nullptr);
+}
+
+void ConSetExitHook(void (*hook)(int code)) { exitHook = hook; }
+
+void Shutdown(int code) {
+  ConFlush();
+  TermRestore();
+  if (exitHook != nullptr) exitHook(code);
+  exit(code);
+}
+
+void ConInputEnded() {
+  if (!atLineStart) ConLineEnd();
+  ConWrite("Input ended.");
+  ConLineEnd();
+  Shutdown(1);
+}
+
+bool ConColourEnabled() { return colourEnabled; }
+bool ConOutputIsTerminal() { return TermOutputIsTerminal(); }
+
+// ---- Output ------------------------------------------------------------------------------
+
+void ConFlush() {
+  TermWrite(outBuffer, outLength);
+  outLength = 0;
+}
+
+void ConClearScreen() {
+  if (!colourEnabled) return;  // a plain transcript has no screen to clear
+  EmitColours();
+  PutRaw("\x1b[2J\x1b[H", 7);
+  atLineStart = true;
+}
+
+void ConSetTextColour(int colour) { textColour = colour & 15; }
+int ConTextColour() { return textColour; }
+void ConSetBackground(int colour) { backColour = colour & 7; }
+int ConBackground() { return backColour; }
+
+void ConTallMode() {
+  if (colourEnabled && TermOutputIsTerminal()) PutRaw("\x1b[8;50;80t", 10);
+}
+
+void ConWriteBytes(const uint8_t* text, int length, int width) {
+  if (length < 0) length = 0;
+  int glyphs = GlyphCount(text, length);
+  if (width > glyphs) PutSpaces(width - glyphs);
+  if (glyphs == 0) return;
+  atLineStart = false;
+  if (textColour == PC_BLACK && backColour == PC_BLACK) {  // hidden text stays hidden
+    PutSpaces(glyphs);
+    return;
+  }
+  EmitColours();
+  for (int i = 0; i < length;) {
+    int step = PrintableLength(text + i, length - i);
+    if (step == 0) {
+      PutByte('?');
+      ++i;
+    } else {
+      PutRaw(reinterpret_cast<const char*>(text + i), static_cast<size_t>(step));
+      i += step;
+    }
+  }
+}
+
+void ConWrite(const char* text, int width) {
+  ConWriteBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)),
+                width);
+}
+
+void ConWriteInt(long value, int width) {
+  char digits[24];
+  int count = 0;
+  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                      : static_cast<unsigned long>(value);
+  do {
+    digits[sizeof digits - 1 - count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (value < 0) digits[sizeof digits - 1 - count++] = '-';
+  ConWriteBytes(reinterpret_cast<const uint8_t*>(digits + sizeof digits - count), count, width);
+}
+
+void ConLineEnd() {
+  PutByte('\n');
+  atLineStart = true;
+}
+
+void ConBell() {
+  if (TermOutputIsTerminal()) PutByte('\a');
+}
+
+void ConDelay(int milliseconds) {
+  if (!TermOutputIsTerminal()) return;
+  ConFlush();
+  TermSleep(milliseconds);
+}
+
+// ---- Input -------------------------------------------------------------------------------
+
+namespace {
+
+int NextByteOrEnd() {
+  int byte = TermReadByte();
+  if (byte < 0) ConInputEnded();
+  return byte;
+}
+
+}  // namespace
+
+int ConReadKey() {
+  ConFlush();
+  TermSetMode(TERM_RAW);
+  int key = NextByteOrEnd();
+  // A cursor or function key sends Escape and a short sequence: report it as one key.
+  if (key == kEscapeKey && TermInputIsTerminal() && TermByteWaiting(30)) {
+    int next = TermReadByte();
+    if (next == '[' || next == 'O') {
+      while (TermByteWaiting(30)) {
+        int byte = TermReadByte();
+        if (byte < 0 || (byte >= 0x40 && byte <= 0x7E)) break;
+      }
+    }
+  }
+  return key;
+}
+
+int ConReadUpperKey() {
+  int key = ConReadKey();
+  return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
+}
+
+bool ConKeyPressed() {
+  ConFlush();
+  return TermByteWaiting(0);
+}
+
+void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
+  ConFlush();
+  TermSetMode(TERM_COOKED);
+  int kept = 0;
+  int byte = NextByteOrEnd();
+  while (byte >= 0 && byte != '\n') {
+    if (kept < capacity) text[kept++] = static_cast<uint8_t>(byte);
+    byte = TermReadByte();  // an unfinished last line still counts as a line
+  }
+  if (kept > 0 && kept <= capacity && text[kept - 1] == '\r') --kept;
+  *length = kept;
+  if (TermInputIsTerminal()) atLineStart = true;  // the echoed Enter ended the screen line
+}
+
+int16_t ConReadNumber() {
+  for (;;) {
+    uint8_t line[256];
+    int length = 0;
+    ConReadLineBytes(line, static_cast<int>(sizeof line), &length);
+    int i = 0;
+    while (i < length && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == length) continue;  // a blank line does not answer
+    bool negative = false;
+    if (line[i] == '-' || line[i] == '+') negative = line[i++] == '-';
+    long value = 0;
+    int digits = 0;
+    while (i < length && line[i] >= '0' && line[i] <= '9' && value <= 32768) {
+      value = value * 10 + (line[i++] - '0');
+      ++digits;
+    }
+    bool ends = i == length || line[i] == ' ' || line[i] == '\t';
+    if (negative) value = -value;
+    if (digits > 0 && ends && value >= -32768 && value <= 32767) {
+      return static_cast<int16_t>(value);
+    }
+    ConWrite("Please type a whole number from -32768 to 32767.");
+    ConLineEnd();
+  }
+}

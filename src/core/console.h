@@ -1,0 +1,122 @@
+// The console: sequential coloured text out, single keys, lines and numbers in.
+//
+// Output collects in one buffer and leaves with one write just before the program waits for
+// input, delays or exits. Text that came from players or files is written safely: valid UTF-8
+// passes, control bytes and broken sequences show as '?'. Text in black on the black
+// background is written as spaces, so hidden text can never be read, not even in a log.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/lstring.h"
+
+// The sixteen PC text colours.
+enum PcColour : int {
+  PC_BLACK = 0,
+  PC_BLUE,
+  PC_GREEN,
+  PC_CYAN,
+  PC_RED,
+  PC_MAGENTA,
+  PC_BROWN,
+  PC_LIGHT_GREY,
+  PC_DARK_GREY,
+  PC_LIGHT_BLUE,
+  PC_LIGHT_GREEN,
+  PC_LIGHT_CYAN,
+  PC_LIGHT_RED,
+  PC_LIGHT_MAGENTA,
+  PC_YELLOW,
+  PC_WHITE,
+};
+
+enum ColourMode { COLOUR_AUTO, COLOUR_ALWAYS, COLOUR_NEVER };
+
+// Key code reported for Escape and for the whole sequence a cursor or function key sends.
+constexpr int kEscapeKey = 27;
+
+// ---- Start and end -----------------------------------------------------------------------
+// Console on standard input and output. Registers the terminal restore for every signal
+// that ends or stops the program before raw mode is ever entered.
+void ConStartTerminal(ColourMode mode);
+
+// Console on memory: keys and lines come from input, output goes to sink at every flush.
+// Nothing is a terminal, so there are no delays, no bell and no raw mode.
+void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, size_t),
+                    bool colour);
+
+// In place of exit(): tests install a hook that unwinds instead of ending the process.
+void ConSetExitHook(void (*hook)(int code));
+
+// The one way out: flushes output, restores the terminal and ends with code.
+[[noreturn]] void Shutdown(int code);
+
+// End of input at a read: says so on a line of its own and ends with code 1.
+[[noreturn]] void ConInputEnded();
+
+bool ConColourEnabled();
+bool ConOutputIsTerminal();
+
+// ---- Output ------------------------------------------------------------------------------
+void ConClearScreen();
+void ConSetTextColour(int colour);  // 0..15
+int ConTextColour();
+void ConSetBackground(int colour);  // 0..7
+int ConBackground();
+void ConTallMode();                 // 80 columns by 50 lines, where a terminal allows it
+
+// Writes text right-aligned in width columns (written whole when longer). Never a line end.
+void ConWrite(const char* text, int width = 0);
+void ConWriteBytes(const uint8_t* text, int length, int width = 0);
+template <int N>
+inline void ConWriteStr(const LString<N>& s, int width = 0) {
+  ConWriteBytes(s.chars, StrLength(s), width);
+}
+void ConWriteInt(long value, int width = 0);
+void ConLineEnd();
+void ConBell();
+void ConDelay(int milliseconds);
+void ConFlush();
+
+// ---- Input -------------------------------------------------------------------------------
+// One key without echo: a byte 0..255, or kEscapeKey for a key sequence.
+int ConReadKey();
+// ConReadKey, letters upper-cased.
+int ConReadUpperKey();
+bool ConKeyPressed();
+
+// Reads one line with echo; keeps at most capacity bytes and drops the rest of the line.
+void ConReadLineBytes(uint8_t* text, int capacity, int* length);
+template <int N>
+inline void ConReadLine(LString<N>& s) {
+  int length = 0;
+  ConReadLineBytes(s.chars, N, &length);
+  s.length = static_cast<uint8_t>(length);
+}
+
+// Reads a whole number in -32768..32767. Blank lines are skipped; any other answer that is
+// not such a number writes a hint line and is read again. The rest of the line is dropped.
+int16_t ConReadNumber();
+
+// ---- The game's writers ------------------------------------------------------------------
+// Player 0 writes in light green, player 1 in light blue.
+void SetPlayerColour(bool isPlayer0);
+
+const char* AttributeName(int code);  // AttributeNames[code]; "" outside 0..59
+const char* PhaseName(int phase);     // AttributeNames[39 + phase]
+const char* ZoneName(int zone);       // AttributeNames[51 + zone]
+
+// Sets text colour c and writes text; the colour stays set.
+void WriteColoured(const char* text, int colour);
+
+// The coloured letters of a cost or mana pool (generic first in the array): W, U, B, R, G as
+// often as their counts, then the generic amount when above 0. Nothing in black on black.
+// The text colour is the same afterwards.
+void WriteManaCost(const int8_t cost[6]);
+
+// Name of card type 1..7 or land kind 23..27 in its kind colour; other codes write nothing.
+void WriteKindName(int code);
+
+// Each character of text in its mana letter colour (W, U, B, R, G; anything else light grey).
+void WriteManaSymbols(const char* text);

@@ -1,0 +1,183 @@
+// The session: the title, the set-up of both players, the turns with their twelve phases,
+// the end of a game and the offer of another.
+#include "core/game_loop.h"
+
+#include "combat/combat.h"
+#include "core/console.h"
+#include "core/game_state.h"
+#include "core/phases.h"
+#include "core/zone_listing.h"
+#include "deck/deck.h"
+#include "play/mana.h"
+#include "stack/stack.h"
+
+namespace {
+
+const char* const kDefaultNames[2] = {"Tavrin", "Holbreck"};
+
+void WriteLine(const char* text) {
+  ConWrite(text);
+  ConLineEnd();
+}
+
+// The deck dialogue of set-up: a new deck (kept, saved or thrown away for another) or a
+// loaded one. A load that leaves player p without a deck asks the question again.
+void ChooseDeck(int p) {
+  int answer;
+  do {
+    ConClearScreen();
+    ConWrite("Are ");
+    ConWriteStr(players[p].name);
+    WriteLine(" new Deck ok? (Y/n) (L)oad");
+    answer = ConReadUpperKey();
+    if (answer == 'L') {
+      int loaded = LoadDeck();
+      if (loaded == '1') ListDeck(0);
+      if (loaded == '2') ListDeck(1);
+      if (!HoldsDeck(p)) answer = 'N';
+    } else {
+      ConWrite("Player ");
+      ConWriteInt(p);
+      ConWrite("'s name is ");
+      ConWriteStr(players[p].name);
+      ConLineEnd();
+      GenerateDeck(p);
+      ListDeck(p);
+      ConWrite("Are  ");
+      ConWriteStr(players[p].name);
+      WriteLine(" Deck ok? (Y/n) (S)ave");
+      answer = ConReadUpperKey();
+      if (answer == 'S') SaveDeck();
+    }
+  } while (answer == 'N');
+}
+
+void SetUpPlayer(int p) {
+  ConClearScreen();
+  activeIsPlayer0 = p == 0;
+  SetPlayerColour(activeIsPlayer0);
+  ConWrite("Player ");
+  ConWriteInt(p);
+  ConWrite("'s name is ");
+  ConReadLine(players[p].name);
+  if (StrLength(players[p].name) == 0) StrSet(players[p].name, kDefaultNames[p]);
+  StrSet(players[0].version, kVersionTag);
+  StrSet(players[1].version, kVersionTag);
+  ChooseDeck(p);
+  DealOpeningHand(activeIsPlayer0, p);
+}
+
+void DoPhaseWork(int p) {
+  bool attacked = players[p].attackDeclared == 1;
+  switch (currentPhase) {
+    case PHASE_BEGINNING:
+      BeginningPhase(activeIsPlayer0, p);
+      break;
+    case PHASE_DRAW:
+      if (turnCounter > 2) {  // the first player skips the draw of the game's first turn
+        ConWrite("draw=");
+        ConWriteInt(DrawCard(activeIsPlayer0, p));
+        ConLineEnd();
+      }
+      for (int zone = ZONE_HAND; zone <= ZONE_GRAVEYARD; ++zone) ListZone(activeIsPlayer0, p, zone, 0);
+      break;
+    case PHASE_UPKEEP:
+    case PHASE_MAIN1:
+    case PHASE_ATTACK:
+    case PHASE_MAIN2:
+      ActionMenu(activeIsPlayer0, p);
+      break;
+    case PHASE_DECLARE_ATTACK:
+      break;
+    case PHASE_BLOCK:
+      if (attacked) ActionMenu(activeIsPlayer0, p);
+      break;
+    case PHASE_DECLARE_BLOCK:
+      if (attacked) SnapshotCombatDamage(activeIsPlayer0, p);
+      break;
+    case PHASE_CLEAR_ATTACK:
+      if (attacked) {
+        ActionMenu(activeIsPlayer0, p);
+        SetPlayerColour(activeIsPlayer0);
+        ResolveCombatDamage(activeIsPlayer0, p);
+      }
+      break;
+    case PHASE_DISCARD:
+      ActionMenu(activeIsPlayer0, p);
+      DiscardToHandLimit(activeIsPlayer0, p);
+      break;
+    case PHASE_ENDING:
+      EndingPhase(activeIsPlayer0, p);
+      break;
+  }
+}
+
+void RunTurn() {
+  ConClearScreen();
+  currentPhase = PHASE_BEGINNING;
+  int p = turnCounter % 2;
+  activeIsPlayer0 = p == 0;
+  // Player 1's turns keep the header of the turn before, so it names player 0 throughout.
+  if (p == 0) {
+    StrSet(turnHeader, "[");
+    StrAppend(turnHeader, players[0].name);
+    StrAppend(turnHeader, " turn]");
+  }
+  SetPlayerColour(activeIsPlayer0);
+  ConWriteStr(turnHeader, 50);
+  ConWriteInt(turnCounter / 2, 5);
+  ConLineEnd();
+  // Work inside a phase may move currentPhase on (End Turn, an attack from MAIN 1); the loop
+  // then goes on after the stored phase.
+  while (currentPhase <= kLastPhase) {
+    ConWriteStr(players[p].name, 40);
+    ConWrite("-[");
+    ConWrite(PhaseName(currentPhase));
+    WriteLine("]");
+    DoPhaseWork(p);
+    ConLineEnd();
+    while (ResolveStackTop() > 0) ActionMenu(activeIsPlayer0, p);
+    ApplyManaBurn();
+    ++currentPhase;
+  }
+  ++turnCounter;
+  ConBell();
+  WriteLine("Please enter to continued...");
+  String255 ignored;
+  ConReadLine(ignored);
+}
+
+bool SomeoneLost() { return players[0].life <= 0 || players[1].life <= 0; }
+
+}  // namespace
+
+void RunSession() {
+  WriteLine("V-E-L-L-U-M-A-R");
+  if (ConReadUpperKey() != 'Y') ConTallMode();
+  ConSetBackground(PC_BLACK);
+  for (;;) {
+    ConLineEnd();
+    SetUpPlayer(0);
+    SetUpPlayer(1);
+    AutoSaveDecks();
+    ConClearScreen();
+    turnCounter = 2;
+    do {
+      RunTurn();
+    } while (!SomeoneLost());
+    ConSetTextColour(PC_LIGHT_GREY);
+    ConWrite("Player ");
+    if (players[0].life <= 0) {
+      ConWriteStr(players[1].name);
+      WriteLine(" winner!!!");
+    } else {
+      ConWriteStr(players[0].name);
+      WriteLine(" winnner!!!");
+    }
+    ConWrite("Play Again? (Y/n)");
+    if (ConReadUpperKey() != 'Y') {
+      ConSetBackground(PC_BLACK);
+      Shutdown(0);
+    }
+  }
+}

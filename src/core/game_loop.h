@@ -1,0 +1,9 @@
+// The session: start-up, set-up of both players, the turns, the end of a game.
+#pragma once
+
+// Runs games until the players decline another; ends the program (exit code 0).
+[[noreturn]] void RunSession();
+
+// The action menu exchange of the current phase, starting with (isPlayer0, p); returns when
+// both players have passed with nothing done and nothing left on the stack.
+void ActionMenu(bool isPlayer0, int p);

@@ -1,0 +1,61 @@
+// The globals of the game and the two queries every action uses.
+#include "core/game_state.h"
+
+#include <cstring>
+
+PlayerRecord players[2];
+DeckPlan deckPlans[2] = {{{25, 10, 4, 0, 0, 3, 4, 4}}, {{25, 10, 4, 0, 0, 3, 4, 4}}};
+uint8_t currentPhase;
+uint16_t turnCounter;
+String255 turnHeader;
+bool activeIsPlayer0;
+uint8_t listedCount;
+StackEntry SpellStack[kStackCapacity];
+
+const DeckPlan kInitialDeckPlan = {{25, 10, 4, 0, 0, 3, 4, 4}};
+
+void ResetGameState() {
+  std::memset(players, 0, sizeof players);
+  deckPlans[0] = deckPlans[1] = kInitialDeckPlan;
+  currentPhase = 0;
+  turnCounter = 0;
+  std::memset(&turnHeader, 0, sizeof turnHeader);
+  activeIsPlayer0 = false;
+  listedCount = 0;
+  std::memset(SpellStack, 0, sizeof SpellStack);
+}
+
+int16_t FindCardByNumber(bool isPlayer0, int16_t n) {
+  // Only n in -128..127 can match a signed byte; the search still looks at all 100 cards.
+  const PlayerRecord& record = players[isPlayer0 ? 0 : 1];
+  for (int16_t c = 1; c <= kMaxCards; ++c) {
+    if (record.stats[c].number == n) return c;
+  }
+  return 0;
+}
+
+bool StackZoneEmpty() {
+  for (int i = 0; i < 2; ++i) {
+    int size = DeckSize(i);
+    for (int c = 1; c <= size && c <= kMaxCards; ++c) {
+      if (players[i].zone[c] == ZONE_STACK) return false;
+    }
+  }
+  return true;
+}
+
+int FirstCardType(int p, int c) {
+  for (int t = ATTR_LAND; t <= ATTR_INSTANT; ++t) {
+    if (HasAttribute(p, c, t)) return t;
+  }
+  return 0;
+}
+
+bool HoldsDeck(int p) {
+  int size = DeckSize(p);
+  if (size < 1) return false;
+  for (int k = 1; k <= size; ++k) {
+    if (FindCardByNumber(p == 0, static_cast<int16_t>(k)) == 0) return false;
+  }
+  return true;
+}

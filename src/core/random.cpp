@@ -1,0 +1,47 @@
+// PCG32 (XSH RR output) with a fixed stream, and an unbiased bounded draw. The same seed gives
+// the same sequence on every machine and library, so --seed reproduces a whole session.
+#include "core/random.h"
+
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t kMultiplier = 6364136223846793005ULL;
+constexpr uint64_t kIncrement = 1442695040888963407ULL;  // odd: the one stream the game uses
+uint64_t state = 0x853c49e6748fea9bULL;
+
+}  // namespace
+
+uint32_t RandomNext() {
+  uint64_t old = state;
+  state = old * kMultiplier + kIncrement;
+  uint32_t xorShifted = static_cast<uint32_t>(((old >> 18) ^ old) >> 27);
+  uint32_t rotation = static_cast<uint32_t>(old >> 59);
+  return (xorShifted >> rotation) | (xorShifted << ((32 - rotation) & 31));
+}
+
+void SeedRandom(uint64_t seed) {
+  state = 0;
+  RandomNext();
+  state += seed;
+  RandomNext();
+}
+
+uint64_t ClockSeed() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000007ULL ^
+         static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32);
+}
+
+int Random(int k) {
+  if (k < 1) return 0;
+  uint32_t bound = static_cast<uint32_t>(k);
+  // Values below 2^32 mod k would be drawn once more often than the rest: skip them.
+  uint32_t threshold = (0u - bound) % bound;
+  for (;;) {
+    uint32_t value = RandomNext();
+    if (value >= threshold) return static_cast<int>(value % bound);
+  }
+}

@@ -1,0 +1,15 @@
+// The game's one random generator (PCG32), seeded once per run.
+#pragma once
+
+#include <cstdint>
+
+void SeedRandom(uint64_t seed);
+
+// A seed from the clock and the process, for runs without --seed.
+uint64_t ClockSeed();
+
+// R(k): a whole number drawn uniformly from 0 to k - 1, without modulo bias; 0 when k < 1.
+int Random(int k);
+
+// The raw 32-bit output, for tests of the generator itself.
+uint32_t RandomNext();

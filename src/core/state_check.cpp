@@ -1,0 +1,68 @@
+// GameStateIsOk: the invariants the game keeps between any two steps of play.
+#include "core/game_state.h"
+
+namespace {
+
+// The display numbers of cards 1..size are 1..size, each once, or all 0 (no deck made yet).
+const char* CheckNumbers(int p) {
+  int size = DeckSize(p);
+  if (size < 0 || size > kMaxCards) return "deck size outside 0..100";
+  bool seen[kMaxCards + 1] = {};
+  int zeros = 0;
+  for (int c = 1; c <= size; ++c) {
+    int n = players[p].stats[c].number;
+    if (n == 0) {
+      ++zeros;
+      continue;
+    }
+    if (n < 1 || n > size) return "display number outside 1..deck size";
+    if (seen[n]) return "display number held by two cards";
+    seen[n] = true;
+  }
+  if (zeros != 0 && zeros != size) return "display numbers are not a permutation";
+  return nullptr;
+}
+
+const char* CheckCards(int p) {
+  const PlayerRecord& r = players[p];
+  for (int c = 1; c <= kMaxCards; ++c) {
+    if (r.zone[c] > kLastZone) return "zone code above 8";
+    if (r.previousZone[c] > kLastZone) return "previous zone code above 8";
+    if (r.tapped[c] > 1) return "tapped flag not 0 or 1";
+    for (int k = 0; k < kAttributeSlots; ++k) {
+      int v = r.cards[c].attr[k];
+      if (v != 0 && v != k) return "attribute element holds neither 0 nor its code";
+    }
+  }
+  if (r.cards[0].attr[ATTR_LAND] != 0 || r.stats[0].number != 0) return "card slot 0 in use";
+  return nullptr;
+}
+
+const char* CheckStack() {
+  bool freeSeen = false;
+  for (int i = 0; i < kStackCapacity; ++i) {
+    const StackEntry& e = SpellStack[i];
+    if (e.slot == 0) {
+      if (e.isPlayer0 != 0 || e.cardNumber != 0) return "free stack entry not cleared";
+      freeSeen = true;
+      continue;
+    }
+    if (freeSeen) return "stack entries not contiguous from position 1";
+    if (e.slot != i + 1) return "stack entry does not hold its own position";
+    if (e.isPlayer0 > 1) return "stack entry owner flag not 0 or 1";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* GameStateFault() {
+  if (currentPhase > kLastPhase) return "phase code above 11";
+  for (int p = 0; p < 2; ++p) {
+    if (const char* fault = CheckNumbers(p)) return fault;
+    if (const char* fault = CheckCards(p)) return fault;
+    if (players[p].landPlayed > 1 || players[p].attackDeclared > 1 || players[p].hasActed > 1)
+      return "turn flag not 0 or 1";
+  }
+  return CheckStack();
+}

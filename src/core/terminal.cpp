@@ -1,0 +1,226 @@
+// Terminal modes, signals and byte transport for the console.
+//
+// The keyboard is in raw mode only while a key is awaited; lines are read in the terminal's
+// own canonical mode so its editing works. Every signal that ends or stops the program puts
+// the terminal back first.
+#include "core/terminal.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+bool inputIsTerminal;
+bool outputIsTerminal;
+bool haveSavedTermios;
+struct termios savedTermios;
+volatile sig_atomic_t currentMode = TERM_COOKED;  // what the keyboard is set to now
+volatile sig_atomic_t resumed;                    // stopped and continued since last asked
+
+// Memory transport (tests): input bytes and an output sink.
+bool memoryMode;
+const char* memInput;
+size_t memLength;
+size_t memPos;
+void (*memSink)(const char*, size_t);
+
+// Read-ahead of the real input.
+uint8_t inBuffer[4096];
+size_t inPos;
+size_t inLen;
+bool inEnded;
+
+// What is still to be written when a signal ends the program.
+const char* pendingBuffer;
+const size_t* pendingLength;
+const char* resetSequence;
+
+void WriteAll(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t done = write(fd, bytes, length);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return;  // a closed or broken output: nothing more can be shown
+    }
+    bytes += done;
+    length -= static_cast<size_t>(done);
+  }
+}
+
+void ApplyMode(int mode) {
+  if (!inputIsTerminal || !haveSavedTermios) return;
+  struct termios t = savedTermios;
+  if (mode == TERM_RAW) {
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    t.c_lflag |= ISIG;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+  } else {
+    t.c_lflag |= ICANON | ECHO | ISIG;
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &t);
+}
+
+// Everything a dying or stopping program owes the screen; async-signal-safe.
+void RestoreForSignal() {
+  if (!memoryMode && pendingBuffer != nullptr && pendingLength != nullptr && *pendingLength > 0)
+    WriteAll(STDOUT_FILENO, pendingBuffer, *pendingLength);
+  if (!memoryMode && resetSequence != nullptr)
+    WriteAll(STDOUT_FILENO, resetSequence, std::strlen(resetSequence));
+  if (inputIsTerminal && haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+}
+
+void Unblock(int sig) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void OnEndingSignal(int sig) {
+  RestoreForSignal();
+  signal(sig, SIG_DFL);
+  Unblock(sig);
+  raise(sig);  // die of the same signal, so the shell sees it
+}
+
+void OnStop(int sig);
+
+void Install(int sig, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+void OnStop(int sig) {
+  int errnoSaved = errno;
+  // Output waiting in the buffer stays there for the next flush; only the screen's colours
+  // and the keyboard are handed back to the shell.
+  if (!memoryMode && resetSequence != nullptr)
+    WriteAll(STDOUT_FILENO, resetSequence, std::strlen(resetSequence));
+  if (inputIsTerminal && haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  resumed = 1;
+  signal(sig, SIG_DFL);
+  Unblock(sig);
+  raise(sig);  // stops here until continued
+  Install(sig, OnStop);
+  ApplyMode(currentMode);
+  errno = errnoSaved;
+}
+
+void OnContinue(int) {
+  int errnoSaved = errno;
+  resumed = 1;
+  ApplyMode(currentMode);
+  errno = errnoSaved;
+}
+
+}  // namespace
+
+void TermStartFds() {
+  memoryMode = false;
+  inputIsTerminal = isatty(STDIN_FILENO) == 1;
+  outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  if (inputIsTerminal && tcgetattr(STDIN_FILENO, &savedTermios) == 0) haveSavedTermios = true;
+  signal(SIGPIPE, SIG_IGN);
+  Install(SIGINT, OnEndingSignal);
+  Install(SIGTERM, OnEndingSignal);
+  Install(SIGHUP, OnEndingSignal);
+  Install(SIGQUIT, OnEndingSignal);
+  Install(SIGTSTP, OnStop);
+  Install(SIGCONT, OnContinue);
+}
+
+void TermStartMemory(const char* input, size_t length, void (*sink)(const char*, size_t)) {
+  memoryMode = true;
+  inputIsTerminal = outputIsTerminal = false;
+  haveSavedTermios = false;
+  memInput = input;
+  memLength = length;
+  memPos = 0;
+  memSink = sink;
+  inPos = inLen = 0;
+  inEnded = false;
+}
+
+bool TermInputIsTerminal() { return inputIsTerminal; }
+bool TermOutputIsTerminal() { return outputIsTerminal; }
+
+void TermSetMode(TermMode mode) {
+  if (currentMode == mode) return;
+  currentMode = mode;
+  ApplyMode(mode);
+}
+
+void TermWrite(const char* bytes, size_t length) {
+  if (length == 0) return;
+  if (memoryMode) {
+    if (memSink != nullptr) memSink(bytes, length);
+    return;
+  }
+  WriteAll(STDOUT_FILENO, bytes, length);
+}
+
+int TermReadByte() {
+  if (memoryMode) {
+    if (memPos >= memLength) return -1;
+    return static_cast<uint8_t>(memInput[memPos++]);
+  }
+  if (inPos < inLen) return inBuffer[inPos++];
+  if (inEnded) return -1;
+  for (;;) {
+    ssize_t got = read(STDIN_FILENO, inBuffer, sizeof inBuffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      inEnded = true;
+      return -1;
+    }
+    inPos = 0;
+    inLen = static_cast<size_t>(got);
+    return inBuffer[inPos++];
+  }
+}
+
+bool TermByteWaiting(int milliseconds) {
+  if (memoryMode) return memPos < memLength;
+  if (inPos < inLen) return true;
+  if (inEnded) return false;
+  struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+  return poll(&fd, 1, milliseconds) > 0 && (fd.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+void TermSetPendingOutput(const char* buffer, const size_t* length) {
+  pendingBuffer = buffer;
+  pendingLength = length;
+}
+
+void TermSetResetSequence(const char* sequence) { resetSequence = sequence; }
+
+void TermRestore() {
+  if (!memoryMode && resetSequence != nullptr)
+    WriteAll(STDOUT_FILENO, resetSequence, std::strlen(resetSequence));
+  resetSequence = nullptr;
+  currentMode = TERM_COOKED;
+  if (inputIsTerminal && haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+}
+
+void TermSleep(int milliseconds) {
+  if (milliseconds <= 0) return;
+  struct timespec wait = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
+bool TermTakeResumed() {
+  if (resumed == 0) return false;
+  resumed = 0;
+  return true;
+}

@@ -1,0 +1,41 @@
+// The platform under the console: where bytes come from and go to, terminal modes, signals.
+// Only console.cpp uses it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum TermMode { TERM_COOKED, TERM_RAW };
+
+// Real standard input and output; installs the signal handlers.
+void TermStartFds();
+// Memory input and a sink for output instead of file descriptors.
+void TermStartMemory(const char* input, size_t length, void (*sink)(const char*, size_t));
+
+bool TermInputIsTerminal();
+bool TermOutputIsTerminal();
+
+// Switches the keyboard between raw keys (no echo, no line editing, signals kept) and
+// typed lines with echo. Does nothing unless standard input is a terminal; safe to repeat.
+void TermSetMode(TermMode mode);
+
+// Sends bytes out at once (one write, repeated only for a partial write).
+void TermWrite(const char* bytes, size_t length);
+
+// Next input byte, or -1 at end of input. Bytes already read ahead are served first.
+int TermReadByte();
+// Whether a byte is waiting, within milliseconds (0: no wait).
+bool TermByteWaiting(int milliseconds);
+
+// Output that must reach the screen when the program ends or is stopped by a signal:
+// the console registers its buffer here, and what resets the colours.
+void TermSetPendingOutput(const char* buffer, const size_t* length);
+void TermSetResetSequence(const char* sequence);
+
+// Puts the terminal back as it was (cooked mode, colours reset). Safe to repeat.
+void TermRestore();
+
+void TermSleep(int milliseconds);
+
+// True once after the program was stopped and continued: the screen's colours are unknown.
+bool TermTakeResumed();

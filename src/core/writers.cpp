@@ -1,0 +1,95 @@
+// The small writers that print names, card kinds and mana in their colours.
+#include "core/console.h"
+#include "core/game_state.h"
+
+namespace {
+
+constexpr int kPlayer0Colour = PC_LIGHT_GREEN;
+constexpr int kPlayer1Colour = PC_LIGHT_BLUE;
+
+bool Hidden() { return ConTextColour() == PC_BLACK && ConBackground() == PC_BLACK; }
+
+int ManaLetterColour(char letter) {
+  switch (letter) {
+    case 'W': return PC_WHITE;
+    case 'U': return PC_LIGHT_BLUE;
+    case 'B': return PC_BROWN;
+    case 'R': return PC_RED;
+    case 'G': return PC_GREEN;
+    default: return PC_LIGHT_GREY;
+  }
+}
+
+// Colour of a card type or land kind name; -1 for codes that have none.
+int KindColour(int code) {
+  switch (code) {
+    case ATTR_LAND:
+    case ATTR_FOREST: return PC_GREEN;
+    case ATTR_CREATURE:
+    case ATTR_SWAMP: return PC_BROWN;
+    case ATTR_ENCHANTED:
+    case ATTR_ENCHANTMENT:
+    case ATTR_PLAIN: return PC_WHITE;
+    case ATTR_ARTIFACT:
+    case ATTR_MOUNTAIN: return PC_LIGHT_RED;
+    case ATTR_SORCERY: return PC_LIGHT_MAGENTA;
+    case ATTR_INSTANT:
+    case ATTR_ISLAND: return PC_LIGHT_BLUE;
+    default: return -1;
+  }
+}
+
+constexpr char kManaLetters[6] = {'C', 'W', 'U', 'B', 'R', 'G'};
+
+}  // namespace
+
+void SetPlayerColour(bool isPlayer0) {
+  ConSetTextColour(isPlayer0 ? kPlayer0Colour : kPlayer1Colour);
+}
+
+const char* AttributeName(int code) {
+  return (code >= 0 && code < kAttributeCount) ? AttributeNames[code] : "";
+}
+const char* PhaseName(int phase) { return AttributeName(ATTR_FIRST_PHASE_NAME + phase); }
+const char* ZoneName(int zone) { return AttributeName(ATTR_FIRST_ZONE_NAME + zone); }
+
+void WriteColoured(const char* text, int colour) {
+  ConSetTextColour(colour);
+  ConWrite(text);
+}
+
+void WriteManaCost(const int8_t cost[6]) {
+  if (Hidden()) return;
+  int remembered = ConTextColour();
+  for (int kind = MANA_WHITE; kind <= MANA_GREEN; ++kind) {
+    char letter[2] = {kManaLetters[kind], '\0'};
+    ConSetTextColour(ManaLetterColour(letter[0]));
+    for (int i = 0; i < cost[kind]; ++i) ConWrite(letter);
+  }
+  if (cost[MANA_GENERIC] > 0) {
+    ConSetTextColour(PC_LIGHT_GREY);
+    ConWriteInt(cost[MANA_GENERIC]);
+  }
+  ConSetTextColour(remembered);
+}
+
+void WriteKindName(int code) {
+  if (Hidden()) return;
+  int colour = KindColour(code);
+  if (colour < 0) return;
+  int remembered = ConTextColour();
+  ConSetTextColour(colour);
+  ConWrite(AttributeNames[code]);
+  ConSetTextColour(remembered);
+}
+
+void WriteManaSymbols(const char* text) {
+  if (Hidden()) return;
+  int remembered = ConTextColour();
+  for (int i = 0; text[i] != '\0'; ++i) {
+    char symbol[2] = {text[i], '\0'};
+    ConSetTextColour(ManaLetterColour(text[i]));
+    ConWrite(symbol);
+  }
+  ConSetTextColour(remembered);
+}

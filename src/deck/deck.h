@@ -1,0 +1,51 @@
+// Decks: the plan and colour dialogues, card generation, the deck listing, deck files, and the
+// shuffle with the opening hand.
+#pragma once
+
+#include <cstdint>
+
+#include "core/game_state.h"
+
+// The colours of one generation run, in the order the player gave them (repeats count).
+struct DeckColours {
+  int count;         // 1..5
+  int8_t code[5];    // colour codes 1..5 (COLOUR_WHITE..COLOUR_GREEN)
+};
+
+// Asks the deck size and the counts of the asked card types into plan. True when the player
+// entered a new plan, false when he kept the current one (answer 0).
+bool AskDeckPlan(DeckPlan& plan);
+
+// Asks how many colours the deck plays and which.
+DeckColours AskDeckColours();
+
+// True when the counts add up to the deck size; otherwise the land count takes the difference.
+bool CheckDeckPlan(DeckPlan& plan);
+
+// Runs the dialogues and makes cards 1..deckSize of player p anew, numbered in card order, all
+// in the Library. The player's plan afterwards is the one the dialogue produced.
+void GenerateDeck(int p);
+
+// Lists player p's whole deck in library order with tallies and the mana cost summary,
+// pausing for a key before every 26th line unless pauses is false.
+void ListDeck(int p, bool pauses = true);
+
+// The set-up's deck file dialogues. LoadDeck returns '1' or '2' for the record it loaded
+// (player 0 or player 1), 0 when it loaded nothing.
+void SaveDeck();
+int LoadDeck();
+void AutoSaveDecks();
+
+// Reads and checks one deck file into record. False with a one-line reason (naming the file)
+// in reason when the file cannot be loaded.
+bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity);
+
+// The deck inspector: checks a deck file as a load does and lists it without pauses.
+// Returns the exit code: 0, or 2 for a refused file (its reason on standard error).
+int ListDeckFile(const char* path);
+
+// Exchanges the display numbers of library cards count times (0 stands for 100).
+void ShuffleLibrary(bool isPlayer0, int p, uint8_t count);
+
+// Shuffle with confirmation, the opening hand, mulligans and the starting life of player p.
+void DealOpeningHand(bool isPlayer0, int p);

@@ -1,0 +1,52 @@
+#include "support/session.h"
+
+#include <cstring>
+
+#include "core/console.h"
+#include "core/game_state.h"
+#include "core/random.h"
+
+namespace {
+
+std::string* capture;
+
+struct ProgramEnded {
+  int code;
+};
+
+void Capture(const char* bytes, size_t length) { capture->append(bytes, length); }
+[[noreturn]] void ThrowEnded(int code) { throw ProgramEnded{code}; }
+
+}  // namespace
+
+SessionResult RunOnConsole(const std::string& input, const std::function<void()>& body,
+                           bool colour) {
+  SessionResult result{std::string(), -1};
+  capture = &result.output;
+  ConStartMemory(input.data(), input.size(), Capture, colour);
+  ConSetExitHook(ThrowEnded);
+  try {
+    body();
+    ConFlush();
+  } catch (const ProgramEnded& ended) {
+    result.exitCode = ended.code;
+  }
+  ConSetExitHook(nullptr);
+  capture = nullptr;
+  return result;
+}
+
+void FreshGame(unsigned long long seed) {
+  ResetGameState();
+  SeedRandom(seed);
+}
+
+void PutCard(int p, int c, int number, int zone, std::initializer_list<int> attributes) {
+  std::memset(&players[p].cards[c], 0, sizeof players[p].cards[c]);
+  std::memset(&players[p].stats[c], 0, sizeof players[p].stats[c]);
+  std::memset(&players[p].costs[c], 0, sizeof players[p].costs[c]);
+  players[p].stats[c].number = static_cast<int8_t>(number);
+  players[p].zone[c] = static_cast<uint8_t>(zone);
+  players[p].tapped[c] = 0;
+  for (int code : attributes) SetAttribute(p, c, code);
+}

@@ -1,0 +1,22 @@
+// Test support: runs game code on the in-memory console and captures what it writes.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+struct SessionResult {
+  std::string output;  // everything the code wrote
+  int exitCode;        // the code it ended the program with, -1 when it returned
+};
+
+// Runs body with the console reading input and writing to memory. Shutdown and the end of
+// input are caught, not fatal. colour turns escape sequences on.
+SessionResult RunOnConsole(const std::string& input, const std::function<void()>& body,
+                           bool colour = false);
+
+// A fresh game state and a seeded generator, as at program start.
+void FreshGame(unsigned long long seed = 1);
+
+// Hand-built card c of player p: display number, zone and attributes (codes 1..38).
+void PutCard(int p, int c, int number, int zone, std::initializer_list<int> attributes);
