@@ -2,6 +2,7 @@
 // shuffle with the opening hand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/game_state.h"
@@ -36,8 +37,14 @@ void SaveDeck();
 int LoadDeck();
 void AutoSaveDecks();
 
+// Checks the length bytes of a deck-file image as a load does: 6391 bytes, a deck size of 1 to
+// 100 in the saved plan, zone and previous zone codes 0 to 8. False with a one-line reason
+// naming path when the image is refused.
+bool CheckDeckImage(const uint8_t* image, size_t length, const char* path, char* reason,
+                    int reasonCapacity);
+
 // Reads and checks one deck file into record. False with a one-line reason (naming the file)
-// in reason when the file cannot be loaded.
+// in reason when the file cannot be loaded; record is then left as it was.
 bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity);
 
 // The deck inspector: checks a deck file as a load does and lists it without pauses.
