@@ -9,6 +9,8 @@
 #include <utmp.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <csignal>
 #include <string>
 
@@ -116,6 +118,81 @@ TEST(PseudoTerminal, TerminateDuringALineRestoresTheTerminal) {
   int status = game.Wait();
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  termios after{};
+  ASSERT_EQ(tcgetattr(game.slave, &after), 0);
+  EXPECT_TRUE(SameSettings(before, after));
+}
+
+// A stop from the keyboard only stops a process group that has a parent elsewhere in its
+// session (as under a shell), so the game runs as a job of a small stand-in for the shell.
+TEST(PseudoTerminal, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
+  PtyGame game;
+  ASSERT_EQ(openpty(&game.master, &game.slave, nullptr, nullptr, nullptr), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  game.child = fork();
+  if (game.child == 0) {
+    close(game.master);
+    close(report[0]);
+    login_tty(dup(game.slave));
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(0, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "5", "--color=never",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(job, job);
+    if (write(report[1], &job, sizeof job) != sizeof job) _exit(126);
+    int status = 0;
+    while (waitpid(job, &status, 0) != job) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  close(report[1]);
+  pid_t job = 0;
+  ASSERT_EQ(read(report[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+  close(report[0]);
+  auto state = [job] {
+    char path[64], text[256] = {};
+    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(job));
+    int fd = open(path, O_RDONLY);
+    ssize_t got = fd < 0 ? -1 : read(fd, text, sizeof text - 1);
+    if (fd >= 0) close(fd);
+    const char* close = got > 0 ? strrchr(text, ')') : nullptr;
+    return close != nullptr && close[1] == ' ' ? close[2] : '?';
+  };
+  termios before{};
+  ASSERT_EQ(tcgetattr(game.slave, &before), 0);
+  ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R")) << game.screen;
+  usleep(100000);
+  game.Type("\x1a");  // Ctrl-Z at the title key
+  bool stopped = false;
+  for (int i = 0; i < 100 && !stopped; ++i) {
+    stopped = state() == 'T';
+    if (!stopped) usleep(20000);
+  }
+  ASSERT_TRUE(stopped);
+  termios whileStopped{};
+  ASSERT_EQ(tcgetattr(game.slave, &whileStopped), 0);
+  EXPECT_TRUE(SameSettings(before, whileStopped));
+  kill(job, SIGCONT);
+  termios resumed{};
+  for (int i = 0; i < 100; ++i) {
+    tcgetattr(game.slave, &resumed);
+    if ((resumed.c_lflag & ICANON) == 0) break;
+    usleep(20000);
+  }
+  EXPECT_EQ(resumed.c_lflag & (ICANON | ECHO), 0u);
+  game.Type("y");
+  EXPECT_TRUE(game.WaitFor("Player 0's name is "));
+  kill(job, SIGHUP);
+  int status = game.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
   termios after{};
   ASSERT_EQ(tcgetattr(game.slave, &after), 0);
   EXPECT_TRUE(SameSettings(before, after));
