@@ -1,15 +1,18 @@
 // The console: colours, the coloured writers, hidden text, safe text, and reading.
+#include "core/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/console.h"
 #include "core/game_state.h"
 #include "support/session.h"
 
 namespace {
 
-std::string Plain(const std::function<void()>& body) { return RunOnConsole("", body).output; }
+std::string Plain(const std::function<void()>& body) {
+  return RunOnConsole("", body).output;
+}
 std::string Coloured(const std::function<void()>& body) {
   return RunOnConsole("", body, true).output;
 }
@@ -22,8 +25,7 @@ TEST(ManaWriters, LettersFirstThenGeneric) {
   EXPECT_EQ(Plain([&] { WriteManaCost(none); }), "");
   EXPECT_EQ(Plain([&] { WriteManaCost(minusOne); }), "W");
   EXPECT_EQ(Plain([&] { WriteManaCost(pool); }), "GG3");
-  EXPECT_EQ(Coloured([&] { WriteManaCost(mixed); }),
-            "\x1b[97;40mW\x1b[32;40mG\x1b[37;40m2");
+  EXPECT_EQ(Coloured([&] { WriteManaCost(mixed); }), "\x1b[97;40mW\x1b[32;40mG\x1b[37;40m2");
 }
 
 TEST(KindWriter, NamesInTheirKindColours) {
@@ -40,31 +42,42 @@ TEST(ManaSymbols, EachCharacterInItsColour) {
 
 TEST(ColouredWriters, LeaveTheTextColourAsTheyFoundIt) {
   const int8_t cost[6] = {1, 1, 1, 1, 1, 1};
-  RunOnConsole("", [&] {
-    ConSetTextColour(PC_LIGHT_CYAN);
-    WriteManaCost(cost);
-    EXPECT_EQ(ConTextColour(), PC_LIGHT_CYAN);
-    WriteKindName(ATTR_FOREST);
-    EXPECT_EQ(ConTextColour(), PC_LIGHT_CYAN);
-    WriteManaSymbols(":G,C");
-    EXPECT_EQ(ConTextColour(), PC_LIGHT_CYAN);
-    ConWrite("x");
-  }, true);
+  RunOnConsole(
+      "",
+      [&] {
+        ConSetTextColour(PC_LIGHT_CYAN);
+        WriteManaCost(cost);
+        EXPECT_EQ(ConTextColour(), PC_LIGHT_CYAN);
+        WriteKindName(ATTR_FOREST);
+        EXPECT_EQ(ConTextColour(), PC_LIGHT_CYAN);
+        WriteManaSymbols(":G,C");
+        EXPECT_EQ(ConTextColour(), PC_LIGHT_CYAN);
+        ConWrite("x");
+      },
+      true);
 }
 
 TEST(HiddenText, BlackOnBlackIsNeverLegible) {
   const int8_t cost[6] = {2, 1, 1, 1, 1, 1};
   for (bool colour : {false, true}) {
-    std::string out = RunOnConsole("", [&] {
-      ConSetTextColour(PC_BLACK);
-      WriteManaCost(cost);
-      WriteKindName(ATTR_CREATURE);
-      WriteManaSymbols(":W");
-      ConWrite("Secret");
-      ConWriteInt(-42, 5);
-      ConLineEnd();
-    }, colour).output;
-    EXPECT_EQ(out, "      " "     " "\n") << "colour " << colour;
+    std::string out = RunOnConsole(
+                          "",
+                          [&] {
+                            ConSetTextColour(PC_BLACK);
+                            WriteManaCost(cost);
+                            WriteKindName(ATTR_CREATURE);
+                            WriteManaSymbols(":W");
+                            ConWrite("Secret");
+                            ConWriteInt(-42, 5);
+                            ConLineEnd();
+                          },
+                          colour)
+                          .output;
+    EXPECT_EQ(out,
+              "      "
+              "     "
+              "\n")
+        << "colour " << colour;
   }
 }
 
@@ -74,11 +87,13 @@ TEST(SafeText, ControlBytesAndBrokenUtf8ShowAsQuestionMarks) {
     std::string shown;
   };
   const Case cases[] = {
-      {"Jos\xc3\xa9", "Jos\xc3\xa9"},            // valid UTF-8 passes
-      {"\x1b[31mX", "?[31mX"},                  // no escape sequence reaches the terminal
-      {"a\tb\x7f", "a?b?"},                      // C0 controls and DEL
-      {"\xc2\x85!", "?!"},                       // C1 control U+0085
-      {"\x9b" "2J", "?2J"},                      // raw C1 byte
+      {"Jos\xc3\xa9", "Jos\xc3\xa9"},  // valid UTF-8 passes
+      {"\x1b[31mX", "?[31mX"},         // no escape sequence reaches the terminal
+      {"a\tb\x7f", "a?b?"},            // C0 controls and DEL
+      {"\xc2\x85!", "?!"},             // C1 control U+0085
+      {"\x9b"
+       "2J",
+       "?2J"},                                   // raw C1 byte
       {"\xff\xc0\xaf", "???"},                   // not UTF-8, overlong form
       {"\xed\xa0\x80", "???"},                   // surrogate
       {"\xe2\x82", "??"},                        // cut short
@@ -97,7 +112,11 @@ TEST(SafeText, ControlBytesAndBrokenUtf8ShowAsQuestionMarks) {
 TEST(Widths, RightAlignByCharactersNotBytes) {
   EXPECT_EQ(Plain([] { ConWrite("Jos\xc3\xa9", 6); }), "  Jos\xc3\xa9");
   EXPECT_EQ(Plain([] { ConWrite("toolong", 3); }), "toolong");
-  EXPECT_EQ(Plain([] { ConWriteInt(-7, 4); ConWriteInt(32767); ConWriteInt(-32768, 2); }),
+  EXPECT_EQ(Plain([] {
+              ConWriteInt(-7, 4);
+              ConWriteInt(32767);
+              ConWriteInt(-32768, 2);
+            }),
             "  -732767-32768");
 }
 

@@ -1,9 +1,10 @@
 // The player record's deck-file image, the card queries and the state checker.
+#include "core/game_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "core/game_state.h"
 #include "core/random.h"
 #include "support/session.h"
 
@@ -105,14 +106,14 @@ TEST(FindCardByNumber, SearchesTheFlaggedPlayerFromIndexOne) {
   // A 25-card deck over the leftovers of a 60-card one: slots above 25 keep old numbers.
   for (int c = 1; c <= 60; ++c) players[0].stats[c].number = static_cast<int8_t>(c);
   deckPlans[0].entry[PLAN_DECK_SIZE] = 25;
-  players[0].stats[3].number = 40;   // the new deck holds 40 too, at a lower index
+  players[0].stats[3].number = 40;  // the new deck holds 40 too, at a lower index
   players[0].stats[40].number = 3;
   EXPECT_EQ(FindCardByNumber(true, 3), 40);
   EXPECT_EQ(FindCardByNumber(true, 40), 3);
   EXPECT_EQ(FindCardByNumber(true, 60), 60);
   EXPECT_EQ(FindCardByNumber(true, 61), 0);
-  EXPECT_EQ(FindCardByNumber(false, 3), 0);  // player 1's cards are all numbered 0
-  EXPECT_EQ(FindCardByNumber(true, 200), 0);   // no signed byte holds 200
+  EXPECT_EQ(FindCardByNumber(false, 3), 0);   // player 1's cards are all numbered 0
+  EXPECT_EQ(FindCardByNumber(true, 200), 0);  // no signed byte holds 200
   EXPECT_EQ(FindCardByNumber(true, -56), 0);
 }
 
@@ -139,7 +140,9 @@ TEST(GameStateFault, NamesTheBrokenInvariant) {
       {"display numbers are not a permutation", [] { players[0].stats[4].number = 0; }},
       {"attribute element holds neither 0 nor its code", [] { players[0].cards[1].attr[9] = 8; }},
       {"stack entries not contiguous from position 1",
-       [] { SpellStack[1] = StackEntry{1, 2, 5}; }},
+       [] {
+         SpellStack[1] = StackEntry{1, 2, 5};
+       }},
       {"phase code above 11", [] { currentPhase = 12; }},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 // The game's random generator: reproducible, and R(k) uniform over 0..k-1.
+#include "core/random.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "core/random.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <utmp.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <string>
 
 #include "support/process.h"

@@ -14,10 +14,10 @@ constexpr size_t kOutputCapacity = 1 << 16;
 char outBuffer[kOutputCapacity];
 size_t outLength;
 
-bool colourEnabled;     // escape sequences may be written at all
+bool colourEnabled;  // escape sequences may be written at all
 int textColour = PC_LIGHT_GREY;
 int backColour = PC_BLACK;
-int emittedText = -1;   // colours the terminal shows now; -1 = unknown
+int emittedText = -1;  // colours the terminal shows now; -1 = unknown
 int emittedBack = -1;
 bool atLineStart = true;
 void (*exitHook)(int);
@@ -36,7 +36,9 @@ void PutRaw(const char* bytes, size_t length) {
   outLength += length;
 }
 
-void PutByte(char byte) { PutRaw(&byte, 1); }
+void PutByte(char byte) {
+  PutRaw(&byte, 1);
+}
 
 void PutNumber(int value) {
   char digits[12];
@@ -137,7 +139,9 @@ void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, 
   TermSetResetSequence(nullptr);
 }
 
-void ConSetExitHook(void (*hook)(int code)) { exitHook = hook; }
+void ConSetExitHook(void (*hook)(int code)) {
+  exitHook = hook;
+}
 
 void Shutdown(int code) {
   ConFlush();
@@ -153,8 +157,12 @@ void ConInputEnded() {
   Shutdown(1);
 }
 
-bool ConColourEnabled() { return colourEnabled; }
-bool ConOutputIsTerminal() { return TermOutputIsTerminal(); }
+bool ConColourEnabled() {
+  return colourEnabled;
+}
+bool ConOutputIsTerminal() {
+  return TermOutputIsTerminal();
+}
 
 // ---- Output ------------------------------------------------------------------------------
 
@@ -170,10 +178,18 @@ void ConClearScreen() {
   atLineStart = true;
 }
 
-void ConSetTextColour(int colour) { textColour = colour & 15; }
-int ConTextColour() { return textColour; }
-void ConSetBackground(int colour) { backColour = colour & 7; }
-int ConBackground() { return backColour; }
+void ConSetTextColour(int colour) {
+  textColour = colour & 15;
+}
+int ConTextColour() {
+  return textColour;
+}
+void ConSetBackground(int colour) {
+  backColour = colour & 7;
+}
+int ConBackground() {
+  return backColour;
+}
 
 void ConTallMode() {
   if (colourEnabled && TermOutputIsTerminal()) PutRaw("\x1b[8;50;80t", 10);
@@ -203,15 +219,14 @@ void ConWriteBytes(const uint8_t* text, int length, int width) {
 }
 
 void ConWrite(const char* text, int width) {
-  ConWriteBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)),
-                width);
+  ConWriteBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)), width);
 }
 
 void ConWriteInt(long value, int width) {
   char digits[24];
   int count = 0;
-  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                      : static_cast<unsigned long>(value);
+  unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   do {
     digits[sizeof digits - 1 - count++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;

@@ -64,7 +64,8 @@ void DoPhaseWork(int p) {
         ConWriteInt(DrawCard(activeIsPlayer0, p));
         ConLineEnd();
       }
-      for (int zone = ZONE_HAND; zone <= ZONE_GRAVEYARD; ++zone) ListZone(activeIsPlayer0, p, zone, 0);
+      for (int zone = ZONE_HAND; zone <= ZONE_GRAVEYARD; ++zone)
+        ListZone(activeIsPlayer0, p, zone, 0);
       break;
     case PHASE_UPKEEP:
     case PHASE_MAIN1:
@@ -97,7 +98,9 @@ void DoPhaseWork(int p) {
   }
 }
 
-bool SomeoneLost() { return players[0].life <= 0 || players[1].life <= 0; }
+bool SomeoneLost() {
+  return players[0].life <= 0 || players[1].life <= 0;
+}
 
 }  // namespace
 

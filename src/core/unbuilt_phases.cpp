@@ -3,9 +3,15 @@
 #include "deck/deck.h"
 
 void BeginningPhase(bool, int) {}
-int16_t DrawCard(bool, int) { return 0; }
-int16_t ChooseDiscard(bool, int) { return 0; }
+int16_t DrawCard(bool, int) {
+  return 0;
+}
+int16_t ChooseDiscard(bool, int) {
+  return 0;
+}
 void DiscardToHandLimit(bool, int) {}
 void EndingPhase(bool, int) {}
 void ShuffleLibrary(bool, int, uint8_t) {}
-void DealOpeningHand(bool, int p) { players[p].life = 1; }
+void DealOpeningHand(bool, int p) {
+  players[p].life = 1;
+}

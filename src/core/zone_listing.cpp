@@ -215,7 +215,8 @@ void WriteSpellEffect(int effect, int first, int second) {
       break;
     case ATTR_DESTROY: {
       const char* what[5] = {" permanent.", " land.", " all creature.", " all land.", " creature."};
-      bool applies[5] = {first > 0, first<0, second> 0, second < 0, first == 0 && second == 0};
+      const bool applies[5] = {(first > 0), (first < 0), (second > 0), (second < 0),
+                               (first == 0 && second == 0)};
       for (int i = 0; i < 5; ++i) {
         if (!applies[i]) continue;
         ConWrite(" ");

@@ -35,12 +35,18 @@ void ToScreen(const char* bytes, std::size_t length) {
 struct Ended {
   int code;
 };
-[[noreturn]] void ThrowEnded(int code) { throw Ended{code}; }
+[[noreturn]] void ThrowEnded(int code) {
+  throw Ended{code};
+}
 
 }  // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   if (counting) ++allocations;
   return std::malloc(size == 0 ? 1 : size);
@@ -49,10 +55,18 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   if (counting) ++allocations;
   return std::malloc(size == 0 ? 1 : size);
 }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  std::free(block);
+}
 
 namespace {
 
@@ -69,8 +83,19 @@ TEST(NoHeap, ScriptedSessionAllocatesNothing) {
   // Title; both players take the default name and a generated deck from the kept plan in one
   // colour, shuffle once, keep the hand; then turns until the input runs out.
   std::string script = "y";
-  for (int p = 0; p < 2; ++p) script += "\nx0\n" "1\n" "1\n" "y" "y" "n";
-  for (int turn = 0; turn < 12; ++turn) script += "\n" "1\n" "1\n";
+  for (int p = 0; p < 2; ++p)
+    script +=
+        "\nx0\n"
+        "1\n"
+        "1\n"
+        "y"
+        "y"
+        "n";
+  for (int turn = 0; turn < 12; ++turn)
+    script +=
+        "\n"
+        "1\n"
+        "1\n";
   ResetGameState();
   SeedRandom(99);
   ConStartMemory(script.data(), script.size(), ToScreen, false);

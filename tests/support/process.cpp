@@ -39,7 +39,8 @@ ProcessResult RunGame(const std::vector<std::string>& args, const std::string& i
     inputOpen = false;
   }
   while (outOpen || errOpen) {
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {inputOpen ? in[1] : -1, POLLOUT, 0}};
+    pollfd fds[3] = {
+        {out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {inputOpen ? in[1] : -1, POLLOUT, 0}};
     if (poll(fds, 3, 10000) <= 0) break;
     char buffer[4096];
     for (int i = 0; i < 2; ++i) {
