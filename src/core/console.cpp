@@ -63,17 +63,21 @@ void EmitColours() {
   TermSetResetSequence(kResetSequence);
 }
 
-// Length of the valid, printable UTF-8 sequence at text[0], or 0 when text[0] is to be shown
-// as '?': a control byte, DEL, a C1 control, or a byte outside valid UTF-8.
-int PrintableLength(const uint8_t* text, int remaining) {
+// Measures the character at text[0]: returns the bytes it takes and sets printable when
+// it may be written as it is. Control bytes, DEL, C1 controls (one character of two bytes)
+// and bytes outside valid UTF-8 (one byte each) are shown as '?'.
+int NextGlyph(const uint8_t* text, int remaining, bool* printable) {
   uint8_t lead = text[0];
-  if (lead < 0x20 || lead == 0x7F) return 0;
-  if (lead < 0x80) return 1;
+  *printable = false;
+  if (lead < 0x20 || lead == 0x7F) return 1;
+  if (lead < 0x80) {
+    *printable = true;
+    return 1;
+  }
   int need;
   uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
   if (lead >= 0xC2 && lead <= 0xDF) {
     need = 2;
-    if (lead == 0xC2) low = 0xA0;  // U+0080..U+009F are C1 controls
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     need = 3;
     if (lead == 0xE0) low = 0xA0;   // no overlong forms
@@ -83,23 +87,20 @@ int PrintableLength(const uint8_t* text, int remaining) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
   } else {
-    return 0;
+    return 1;
   }
-  if (remaining < need) return 0;
-  if (text[1] < low || text[1] > high) return 0;
+  if (remaining < need || text[1] < low || text[1] > high) return 1;
   for (int i = 2; i < need; ++i) {
-    if (text[i] < 0x80 || text[i] > 0xBF) return 0;
+    if (text[i] < 0x80 || text[i] > 0xBF) return 1;
   }
+  *printable = !(lead == 0xC2 && text[1] < 0xA0);  // U+0080..U+009F are C1 controls
   return need;
 }
 
 int GlyphCount(const uint8_t* text, int length) {
   int glyphs = 0;
-  for (int i = 0; i < length;) {
-    int step = PrintableLength(text + i, length - i);
-    i += step == 0 ? 1 : step;
-    ++glyphs;
-  }
+  bool printable;
+  for (int i = 0; i < length; i += NextGlyph(text + i, length - i, &printable)) ++glyphs;
   return glyphs;
 }
 
@@ -190,14 +191,14 @@ void ConWriteBytes(const uint8_t* text, int length, int width) {
   }
   EmitColours();
   for (int i = 0; i < length;) {
-    int step = PrintableLength(text + i, length - i);
-    if (step == 0) {
-      PutByte('?');
-      ++i;
-    } else {
+    bool printable;
+    int step = NextGlyph(text + i, length - i, &printable);
+    if (printable) {
       PutRaw(reinterpret_cast<const char*>(text + i), static_cast<size_t>(step));
-      i += step;
+    } else {
+      PutByte('?');
     }
+    i += step;
   }
 }
 
