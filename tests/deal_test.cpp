@@ -1,6 +1,8 @@
 // The library shuffle, the opening hand, mulligans and the starting life.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "core/game_state.h"
@@ -32,6 +34,17 @@ int CountInZone(int p, int zone) {
   int count = 0;
   for (int c = 1; c <= DeckSize(p); ++c) count += players[p].zone[c] == zone;
   return count;
+}
+
+// The listing of a hand of lands holding the numbers 1..count.
+std::string HandOfLands(int count) {
+  std::string text = std::string(34, ' ') + "[Hand]\n";
+  for (int n = 1; n <= count; ++n) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%3d [%3d]Land \n", n, n);
+    text += line;
+  }
+  return text + std::string(69, ' ') + "[" + std::to_string(count) + "]\n";
 }
 
 int CountOf(const std::string& text, const std::string& piece) {
@@ -153,13 +166,15 @@ TEST_P(DealOpeningHandTest, DealsOneCardFewerForEveryMulligan) {
   const DealCase& t = GetParam();
   FreshGame(31);
   BuildFreshDeck(0, t.deckSize, "Tavrin");
-  std::string keys = "Y";
-  std::string expected = "Are  Tavrin Shuffle ok? (Y/n)\nAre  Tavrin muligan? (Y/n)\n";
-  for (int i = 0; i < t.mulligans; ++i) {
-    keys += "yY";
-    expected += "Are  Tavrin Shuffle ok? (Y/n)\nAre  Tavrin muligan? (Y/n)\n";
+  // Each deal: the shuffle is accepted, the hand listed, and a mulligan taken or refused.
+  int fullHand = t.deckSize > 25 ? 7 : 5;
+  std::string keys;
+  std::string expected;
+  for (int deal = 0; deal <= t.mulligans; ++deal) {
+    keys += deal < t.mulligans ? "yY" : "Yn";
+    expected += "Are  Tavrin Shuffle ok? (Y/n)\n" + HandOfLands(std::max(0, fullHand - deal)) +
+                "Are  Tavrin muligan? (Y/n)\n";
   }
-  keys += "n";
   SessionResult r = RunOnConsole(keys, [] { DealOpeningHand(true, 0); });
   EXPECT_EQ(r.exitCode, -1);
   EXPECT_EQ(r.output, expected);
@@ -178,7 +193,11 @@ INSTANTIATE_TEST_SUITE_P(DeckSizes, DealOpeningHandTest,
                                            DealCase{40, 0, 7, 20}, DealCase{40, 1, 6, 20},
                                            DealCase{40, 2, 5, 20}, DealCase{60, 0, 7, 20},
                                            DealCase{60, 1, 6, 20}, DealCase{60, 2, 5, 20},
-                                           DealCase{60, 7, 0, 20}, DealCase{60, 9, 0, 20}));
+                                           DealCase{60, 7, 0, 20}, DealCase{60, 9, 0, 20}),
+                         [](const ::testing::TestParamInfo<DealCase>& param) {
+                           return "Deck" + std::to_string(param.param.deckSize) + "Mulligans" +
+                                  std::to_string(param.param.mulligans);
+                         });
 
 TEST(DealOpeningHand, ShuffleIsAskedAgainUntilY) {
   FreshGame(9);

@@ -1,6 +1,8 @@
 // The turn's own phase work: the BEGINNING and ENDING resets, drawing and discarding.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "core/game_state.h"
@@ -15,6 +17,18 @@ void BuildReversedDeck(int p, int size, const char* name) {
   deckPlans[p].entry[PLAN_DECK_SIZE] = static_cast<int8_t>(size);
   for (int c = 1; c <= size; ++c) PutCard(p, c, size + 1 - c, ZONE_LIBRARY, {ATTR_LAND});
   StrSet(players[p].name, name);
+}
+
+// The listing of a hand of lands with the given numbers, in the order given.
+std::string HandOfLands(std::initializer_list<int> numbers) {
+  std::string text = std::string(34, ' ') + "[Hand]\n";
+  int running = 0;
+  for (int n : numbers) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%3d [%3d]Land \n", n, ++running);
+    text += line;
+  }
+  return text + std::string(69, ' ') + "[" + std::to_string(running) + "]\n";
 }
 
 // A creature of player p in zone, tapped, with printed power and toughness 2/3 and every piece
@@ -189,7 +203,10 @@ TEST_P(DrawCardTest, DrawsInNumberOrderThenReportsTheEmptyLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(DeckSizes, DrawCardTest,
                          ::testing::Values(EmptyLibraryCase{25, 20}, EmptyLibraryCase{35, 20},
-                                           EmptyLibraryCase{36, 0}, EmptyLibraryCase{60, 0}));
+                                           EmptyLibraryCase{36, 0}, EmptyLibraryCase{60, 0}),
+                         [](const ::testing::TestParamInfo<EmptyLibraryCase>& param) {
+                           return "Deck" + std::to_string(param.param.deckSize);
+                         });
 
 TEST(DrawCard, PlayerWithoutADeckFindsNothing) {
   FreshGame(1);
@@ -211,7 +228,7 @@ TEST(ChooseDiscard, EmptyHandIsAskedOnceToNoEffect) {
   SessionResult r = RunOnConsole("4\n9\n", [&] { answer = ChooseDiscard(true, 0); });
   EXPECT_EQ(answer, 4);
   EXPECT_EQ(r.exitCode, -1);
-  EXPECT_EQ(r.output, "Tavrin Choose discard No#");
+  EXPECT_EQ(r.output, HandOfLands({}) + "Tavrin Choose discard No#");
   for (int c = 1; c <= 25; ++c) EXPECT_EQ(players[0].zone[c], ZONE_LIBRARY);
 }
 
@@ -226,6 +243,67 @@ TEST(ChooseDiscard, TheChosenHandCardGoesToTheGraveyard) {
   EXPECT_EQ(players[1].zone[20], ZONE_GRAVEYARD);
   EXPECT_EQ(players[1].zone[21], ZONE_HAND);
   EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
+TEST(ChooseDiscard, AWrongNumberAsksAgain) {
+  FreshGame(1);
+  BuildReversedDeck(0, 25, "Tavrin");
+  players[0].zone[24] = ZONE_HAND;  // number 2
+  players[0].zone[22] = ZONE_HAND;  // number 4
+  int16_t answer = 0;
+  // 3 is in the library, 30 finds no card, 4 is in the hand.
+  SessionResult r = RunOnConsole("3\n30\n4\n", [&] { answer = ChooseDiscard(true, 0); });
+  EXPECT_EQ(answer, 4);
+  const std::string ask = "Tavrin Choose discard No#";
+  const std::string hand = HandOfLands({2, 4});
+  EXPECT_EQ(r.output, hand + ask + hand + ask + hand + ask);
+  EXPECT_EQ(players[0].zone[22], ZONE_GRAVEYARD);
+  EXPECT_EQ(players[0].zone[23], ZONE_LIBRARY);
+  EXPECT_EQ(players[0].zone[24], ZONE_HAND);
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
+// Player 1 holds a hand of the nine numbers 1..9 of a 25-card deck.
+class HandLimitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreshGame(1);
+    BuildReversedDeck(1, 25, "Holbreck");
+    for (int n = 1; n <= 9; ++n) players[1].zone[26 - n] = ZONE_HAND;
+  }
+  const std::string ask = "Holbreck Choose discard No#";
+};
+
+TEST_F(HandLimitTest, NineCardsAskTwice) {
+  SessionResult r = RunOnConsole("1\n9\n5\n", [] { DiscardToHandLimit(false, 1); });
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_EQ(r.output, HandOfLands({1, 2, 3, 4, 5, 6, 7, 8, 9}) + ask +
+                          HandOfLands({2, 3, 4, 5, 6, 7, 8, 9}) + ask +
+                          HandOfLands({2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(players[1].zone[25], ZONE_GRAVEYARD);
+  EXPECT_EQ(players[1].zone[17], ZONE_GRAVEYARD);
+  EXPECT_EQ(players[1].zone[21], ZONE_HAND);  // the third answer was never asked for
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
+TEST_F(HandLimitTest, AWrongNumberAsksAgainWithoutAMessage) {
+  // 12 lies in the library, 0 finds an unused slot above the deck, 99 finds no card: each
+  // lists the hand again and asks again.
+  SessionResult r = RunOnConsole("12\n0\n99\n3\n4\n", [] { DiscardToHandLimit(false, 1); });
+  const std::string nine = HandOfLands({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  EXPECT_EQ(r.output, nine + ask + nine + ask + nine + ask + nine + ask +
+                          HandOfLands({1, 2, 4, 5, 6, 7, 8, 9}) + ask +
+                          HandOfLands({1, 2, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(players[1].zone[14], ZONE_LIBRARY);
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
+TEST_F(HandLimitTest, SevenCardsAreOnlyListed) {
+  players[1].zone[18] = ZONE_LIBRARY;  // number 8
+  players[1].zone[17] = ZONE_LIBRARY;  // number 9
+  SessionResult r = RunOnConsole("", [] { DiscardToHandLimit(false, 1); });
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_EQ(r.output, HandOfLands({1, 2, 3, 4, 5, 6, 7}));
 }
 
 // A record from a damaged deck file: duplicate and missing numbers, numbers on cards above the
