@@ -143,7 +143,7 @@ TEST(GameStateFault, NamesTheBrokenInvariant) {
        [] {
          SpellStack[1] = StackEntry{1, 2, 5};
        }},
-      {"phase code above 11", [] { currentPhase = 12; }},
+      {"phase code past the end of the turn", [] { currentPhase = 13; }},
   };
   for (const Case& c : cases) {
     FreshGame();
