@@ -20,7 +20,8 @@ void Say(int fd, const char* text) {
   }
 }
 
-constexpr const char* kUsage = "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n";
+constexpr const char* kUsage =
+    "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n";
 
 constexpr const char* kHelp =
     "Usage: vellumar [OPTION]...\n"
@@ -76,14 +77,19 @@ int main(int argc, char** argv) {
       return 0;
     } else if (strcmp(arg, "--seed") == 0 || strncmp(arg, "--seed=", 7) == 0) {
       const char* value = arg[6] == '=' ? arg + 7 : (i + 1 < argc ? argv[++i] : nullptr);
-      if (!ParseSeed(value, &seed)) UsageError("--seed needs a whole number, not: ", value ? value : "");
+      if (!ParseSeed(value, &seed))
+        UsageError("--seed needs a whole number, not: ", value ? value : "");
       seeded = true;
     } else if (strncmp(arg, "--color=", 8) == 0) {
       const char* when = arg + 8;
-      if (strcmp(when, "auto") == 0) colour = COLOUR_AUTO;
-      else if (strcmp(when, "always") == 0) colour = COLOUR_ALWAYS;
-      else if (strcmp(when, "never") == 0) colour = COLOUR_NEVER;
-      else UsageError("--color takes auto, always or never, not: ", when);
+      if (strcmp(when, "auto") == 0)
+        colour = COLOUR_AUTO;
+      else if (strcmp(when, "always") == 0)
+        colour = COLOUR_ALWAYS;
+      else if (strcmp(when, "never") == 0)
+        colour = COLOUR_NEVER;
+      else
+        UsageError("--color takes auto, always or never, not: ", when);
     } else if (strcmp(arg, "--list-deck") == 0 || strncmp(arg, "--list-deck=", 12) == 0) {
       listDeck = arg[11] == '=' ? arg + 12 : (i + 1 < argc ? argv[++i] : nullptr);
       if (listDeck == nullptr) UsageError("--list-deck needs a file name", "");

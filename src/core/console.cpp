@@ -14,10 +14,10 @@ constexpr size_t kOutputCapacity = 1 << 16;
 char outBuffer[kOutputCapacity];
 size_t outLength;
 
-bool colourEnabled;     // escape sequences may be written at all
+bool colourEnabled;  // escape sequences may be written at all
 int textColour = PC_LIGHT_GREY;
 int backColour = PC_BLACK;
-int emittedText = -1;   // colours the terminal shows now; -1 = unknown
+int emittedText = -1;  // colours the terminal shows now; -1 = unknown
 int emittedBack = -1;
 bool atLineStart = true;
 void (*exitHook)(int);
@@ -36,7 +36,9 @@ void PutRaw(const char* bytes, size_t length) {
   outLength += length;
 }
 
-void PutByte(char byte) { PutRaw(&byte, 1); }
+void PutByte(char byte) {
+  PutRaw(&byte, 1);
+}
 
 void PutNumber(int value) {
   char digits[12];
@@ -63,17 +65,21 @@ void EmitColours() {
   TermSetResetSequence(kResetSequence);
 }
 
-// Length of the valid, printable UTF-8 sequence at text[0], or 0 when text[0] is to be shown
-// as '?': a control byte, DEL, a C1 control, or a byte outside valid UTF-8.
-int PrintableLength(const uint8_t* text, int remaining) {
+// Measures the character at text[0]: returns the bytes it takes and sets printable when
+// it may be written as it is. Control bytes, DEL, C1 controls (one character of two bytes)
+// and bytes outside valid UTF-8 (one byte each) are shown as '?'.
+int NextGlyph(const uint8_t* text, int remaining, bool* printable) {
   uint8_t lead = text[0];
-  if (lead < 0x20 || lead == 0x7F) return 0;
-  if (lead < 0x80) return 1;
+  *printable = false;
+  if (lead < 0x20 || lead == 0x7F) return 1;
+  if (lead < 0x80) {
+    *printable = true;
+    return 1;
+  }
   int need;
   uint8_t low = 0x80, high = 0xBF;  // allowed range of the second byte
   if (lead >= 0xC2 && lead <= 0xDF) {
     need = 2;
-    if (lead == 0xC2) low = 0xA0;  // U+0080..U+009F are C1 controls
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     need = 3;
     if (lead == 0xE0) low = 0xA0;   // no overlong forms
@@ -83,23 +89,20 @@ int PrintableLength(const uint8_t* text, int remaining) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
   } else {
-    return 0;
+    return 1;
   }
-  if (remaining < need) return 0;
-  if (text[1] < low || text[1] > high) return 0;
+  if (remaining < need || text[1] < low || text[1] > high) return 1;
   for (int i = 2; i < need; ++i) {
-    if (text[i] < 0x80 || text[i] > 0xBF) return 0;
+    if (text[i] < 0x80 || text[i] > 0xBF) return 1;
   }
+  *printable = !(lead == 0xC2 && text[1] < 0xA0);  // U+0080..U+009F are C1 controls
   return need;
 }
 
 int GlyphCount(const uint8_t* text, int length) {
   int glyphs = 0;
-  for (int i = 0; i < length;) {
-    int step = PrintableLength(text + i, length - i);
-    i += step == 0 ? 1 : step;
-    ++glyphs;
-  }
+  bool printable;
+  for (int i = 0; i < length; i += NextGlyph(text + i, length - i, &printable)) ++glyphs;
   return glyphs;
 }
 
@@ -136,7 +139,9 @@ void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, 
   TermSetResetSequence(nullptr);
 }
 
-void ConSetExitHook(void (*hook)(int code)) { exitHook = hook; }
+void ConSetExitHook(void (*hook)(int code)) {
+  exitHook = hook;
+}
 
 void Shutdown(int code) {
   ConFlush();
@@ -152,8 +157,12 @@ void ConInputEnded() {
   Shutdown(1);
 }
 
-bool ConColourEnabled() { return colourEnabled; }
-bool ConOutputIsTerminal() { return TermOutputIsTerminal(); }
+bool ConColourEnabled() {
+  return colourEnabled;
+}
+bool ConOutputIsTerminal() {
+  return TermOutputIsTerminal();
+}
 
 // ---- Output ------------------------------------------------------------------------------
 
@@ -169,10 +178,18 @@ void ConClearScreen() {
   atLineStart = true;
 }
 
-void ConSetTextColour(int colour) { textColour = colour & 15; }
-int ConTextColour() { return textColour; }
-void ConSetBackground(int colour) { backColour = colour & 7; }
-int ConBackground() { return backColour; }
+void ConSetTextColour(int colour) {
+  textColour = colour & 15;
+}
+int ConTextColour() {
+  return textColour;
+}
+void ConSetBackground(int colour) {
+  backColour = colour & 7;
+}
+int ConBackground() {
+  return backColour;
+}
 
 void ConTallMode() {
   if (colourEnabled && TermOutputIsTerminal()) PutRaw("\x1b[8;50;80t", 10);
@@ -190,27 +207,26 @@ void ConWriteBytes(const uint8_t* text, int length, int width) {
   }
   EmitColours();
   for (int i = 0; i < length;) {
-    int step = PrintableLength(text + i, length - i);
-    if (step == 0) {
-      PutByte('?');
-      ++i;
-    } else {
+    bool printable;
+    int step = NextGlyph(text + i, length - i, &printable);
+    if (printable) {
       PutRaw(reinterpret_cast<const char*>(text + i), static_cast<size_t>(step));
-      i += step;
+    } else {
+      PutByte('?');
     }
+    i += step;
   }
 }
 
 void ConWrite(const char* text, int width) {
-  ConWriteBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)),
-                width);
+  ConWriteBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)), width);
 }
 
 void ConWriteInt(long value, int width) {
   char digits[24];
   int count = 0;
-  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                      : static_cast<unsigned long>(value);
+  unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   do {
     digits[sizeof digits - 1 - count++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;

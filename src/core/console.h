@@ -64,7 +64,7 @@ void ConSetTextColour(int colour);  // 0..15
 int ConTextColour();
 void ConSetBackground(int colour);  // 0..7
 int ConBackground();
-void ConTallMode();                 // 80 columns by 50 lines, where a terminal allows it
+void ConTallMode();  // 80 columns by 50 lines, where a terminal allows it
 
 // Writes text right-aligned in width columns (written whole when longer). Never a line end.
 void ConWrite(const char* text, int width = 0);

@@ -52,21 +52,6 @@ void ChooseDeck(int p) {
   } while (answer == 'N');
 }
 
-void SetUpPlayer(int p) {
-  ConClearScreen();
-  activeIsPlayer0 = p == 0;
-  SetPlayerColour(activeIsPlayer0);
-  ConWrite("Player ");
-  ConWriteInt(p);
-  ConWrite("'s name is ");
-  ConReadLine(players[p].name);
-  if (StrLength(players[p].name) == 0) StrSet(players[p].name, kDefaultNames[p]);
-  StrSet(players[0].version, kVersionTag);
-  StrSet(players[1].version, kVersionTag);
-  ChooseDeck(p);
-  DealOpeningHand(activeIsPlayer0, p);
-}
-
 void DoPhaseWork(int p) {
   bool attacked = players[p].attackDeclared == 1;
   switch (currentPhase) {
@@ -79,7 +64,8 @@ void DoPhaseWork(int p) {
         ConWriteInt(DrawCard(activeIsPlayer0, p));
         ConLineEnd();
       }
-      for (int zone = ZONE_HAND; zone <= ZONE_GRAVEYARD; ++zone) ListZone(activeIsPlayer0, p, zone, 0);
+      for (int zone = ZONE_HAND; zone <= ZONE_GRAVEYARD; ++zone)
+        ListZone(activeIsPlayer0, p, zone, 0);
       break;
     case PHASE_UPKEEP:
     case PHASE_MAIN1:
@@ -110,6 +96,27 @@ void DoPhaseWork(int p) {
       EndingPhase(activeIsPlayer0, p);
       break;
   }
+}
+
+bool SomeoneLost() {
+  return players[0].life <= 0 || players[1].life <= 0;
+}
+
+}  // namespace
+
+void SetUpPlayer(int p) {
+  ConClearScreen();
+  activeIsPlayer0 = p == 0;
+  SetPlayerColour(activeIsPlayer0);
+  ConWrite("Player ");
+  ConWriteInt(p);
+  ConWrite("'s name is ");
+  ConReadLine(players[p].name);
+  if (StrLength(players[p].name) == 0) StrSet(players[p].name, kDefaultNames[p]);
+  StrSet(players[0].version, kVersionTag);
+  StrSet(players[1].version, kVersionTag);
+  ChooseDeck(p);
+  DealOpeningHand(activeIsPlayer0, p);
 }
 
 void RunTurn() {
@@ -147,9 +154,21 @@ void RunTurn() {
   ConReadLine(ignored);
 }
 
-bool SomeoneLost() { return players[0].life <= 0 || players[1].life <= 0; }
-
-}  // namespace
+bool FinishGame() {
+  ConSetTextColour(PC_LIGHT_GREY);
+  ConWrite("Player ");
+  if (players[0].life <= 0) {
+    ConWriteStr(players[1].name);
+    WriteLine(" winner!!!");
+  } else {
+    ConWriteStr(players[0].name);
+    WriteLine(" winnner!!!");
+  }
+  ConWrite("Play Again? (Y/n)");
+  if (ConReadUpperKey() == 'Y') return true;
+  ConSetBackground(PC_BLACK);
+  return false;
+}
 
 void RunSession() {
   WriteLine("V-E-L-L-U-M-A-R");
@@ -165,19 +184,6 @@ void RunSession() {
     do {
       RunTurn();
     } while (!SomeoneLost());
-    ConSetTextColour(PC_LIGHT_GREY);
-    ConWrite("Player ");
-    if (players[0].life <= 0) {
-      ConWriteStr(players[1].name);
-      WriteLine(" winner!!!");
-    } else {
-      ConWriteStr(players[0].name);
-      WriteLine(" winnner!!!");
-    }
-    ConWrite("Play Again? (Y/n)");
-    if (ConReadUpperKey() != 'Y') {
-      ConSetBackground(PC_BLACK);
-      Shutdown(0);
-    }
+    if (!FinishGame()) Shutdown(0);
   }
 }

@@ -4,6 +4,11 @@
 // Runs games until the players decline another; ends the program (exit code 0).
 [[noreturn]] void RunSession();
 
+// The steps of a session, each also run on its own by the tests.
+void SetUpPlayer(int p);  // name, deck dialogue, deal and starting life of player p
+void RunTurn();           // one turn of the player turnCounter names, all twelve phases
+bool FinishGame();        // names the winner; true when the players want another game
+
 // The action menu exchange of the current phase, starting with (isPlayer0, p); returns when
 // both players have passed with nothing done and nothing left on the stack.
 void ActionMenu(bool isPlayer0, int p);

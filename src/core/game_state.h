@@ -10,27 +10,27 @@
 #include "core/lstring.h"
 
 // ---- Sizes -------------------------------------------------------------------------------
-constexpr int kMaxCards = 100;          // cards a player owns, indexed 1..100
-constexpr int kAttributeSlots = 39;     // attribute elements 0..38 of one card
-constexpr int kAttributeCount = 60;     // entries of AttributeNames (codes 0..59)
-constexpr int kManaKinds = 6;           // colourless, W, U, B, R, G
-constexpr int kPlanEntries = 8;         // deck size, then the counts of card types 1..7
-constexpr int kStackCapacity = 20;      // entries of the spell stack
-constexpr int kDeckFileSize = 6391;     // bytes of one player record, and of one deck file
+constexpr int kMaxCards = 100;       // cards a player owns, indexed 1..100
+constexpr int kAttributeSlots = 39;  // attribute elements 0..38 of one card
+constexpr int kAttributeCount = 60;  // entries of AttributeNames (codes 0..59)
+constexpr int kManaKinds = 6;        // colourless, W, U, B, R, G
+constexpr int kPlanEntries = 8;      // deck size, then the counts of card types 1..7
+constexpr int kStackCapacity = 20;   // entries of the spell stack
+constexpr int kDeckFileSize = 6391;  // bytes of one player record, and of one deck file
 constexpr const char* kVersionTag = "0.21.03.2005";  // written into every record at set-up
 
 // ---- Attribute codes ---------------------------------------------------------------------
 // One code space: card attributes 1..38, phase names 39..50, zone names 51..59.
 enum AttributeCode : int {
   ATTR_NONE = 0,
-  ATTR_LAND = 1,             // card types 1..7
+  ATTR_LAND = 1,  // card types 1..7
   ATTR_CREATURE = 2,
   ATTR_ENCHANTED = 3,
   ATTR_ENCHANTMENT = 4,
   ATTR_ARTIFACT = 5,
   ATTR_SORCERY = 6,
   ATTR_INSTANT = 7,
-  ATTR_GAIN_LIFE = 8,        // abilities and spell effects 8..21
+  ATTR_GAIN_LIFE = 8,  // abilities and spell effects 8..21
   ATTR_FLYING = 9,
   ATTR_CANT_BE_BLOCKED = 10,
   ATTR_TRAMPLE = 11,
@@ -44,20 +44,20 @@ enum AttributeCode : int {
   ATTR_RAISE_DEAD = 19,
   ATTR_COUNTER_SPELL = 20,
   ATTR_PREVENT = 21,
-  ATTR_COLORLESS = 22,       // colours and land kinds 22..27 (22 + colour code)
+  ATTR_COLORLESS = 22,  // colours and land kinds 22..27 (22 + colour code)
   ATTR_PLAIN = 23,
   ATTR_ISLAND = 24,
   ATTR_SWAMP = 25,
   ATTR_MOUNTAIN = 26,
   ATTR_FOREST = 27,
-  ATTR_DRAW = 28,            // effect kinds 28..34
+  ATTR_DRAW = 28,  // effect kinds 28..34
   ATTR_AS_INSTANT = 29,
   ATTR_GAIN_LIFE_EFFECT = 30,
   ATTR_DRAW_AND_DISCARD = 31,
   ATTR_POWER = 32,
   ATTR_LOSE_LIFE = 33,
   ATTR_DAMAGE = 34,
-  ATTR_DEATH = 35,           // status flags set and cleared by play
+  ATTR_DEATH = 35,  // status flags set and cleared by play
   ATTR_LIFE = 36,
   ATTR_SICKNESS = 37,
   ATTR_SHIELD = 38,
@@ -75,12 +75,12 @@ enum Zone : uint8_t {
   ZONE_LIBRARY = 0,
   ZONE_HAND = 1,
   ZONE_PLAY = 2,
-  ZONE_ATTACK = 3,    // attacking creature
-  ZONE_BLOCK = 4,     // blocking creature
+  ZONE_ATTACK = 3,  // attacking creature
+  ZONE_BLOCK = 4,   // blocking creature
   ZONE_GRAVEYARD = 5,
   ZONE_STACK = 6,
-  ZONE_REMOVED = 7,   // named, but no operation moves a card there
-  ZONE_SIDEBOARD = 8, // likewise
+  ZONE_REMOVED = 7,    // named, but no operation moves a card there
+  ZONE_SIDEBOARD = 8,  // likewise
 };
 constexpr int kLastZone = ZONE_SIDEBOARD;
 
@@ -108,17 +108,18 @@ struct CardAttributes {
 
 // The numbers of one card, 13 signed bytes in file order.
 struct CardStats {
-  int8_t number;          // display number = library position, 1..deckSize
-  int8_t power;           // creature: printed power; spell: first effect number
-  int8_t toughness;       // creature: printed toughness; spell: second effect number
-  int8_t totalCost;       // whole mana cost, generic plus coloured
-  int8_t target;          // display number of the card this one targets, blocks or is blocked by
-  int8_t curPower;        // current power
-  int8_t curToughness;    // current toughness
-  int8_t hasTapAbility;   // 1 = the card has a tap ability
-  int8_t tapAbilityCode;  // >10 mana producer, 1..10 free effect size, <=0 paid effect (see listing)
-  int8_t skillTarget;     // display number of the target of a creature's skill
-  int8_t powerBonus;      // power added this turn
+  int8_t number;         // display number = library position, 1..deckSize
+  int8_t power;          // creature: printed power; spell: first effect number
+  int8_t toughness;      // creature: printed toughness; spell: second effect number
+  int8_t totalCost;      // whole mana cost, generic plus coloured
+  int8_t target;         // display number of the card this one targets, blocks or is blocked by
+  int8_t curPower;       // current power
+  int8_t curToughness;   // current toughness
+  int8_t hasTapAbility;  // 1 = the card has a tap ability
+  int8_t
+      tapAbilityCode;  // >10 mana producer, 1..10 free effect size, <=0 paid effect (see listing)
+  int8_t skillTarget;  // display number of the target of a creature's skill
+  int8_t powerBonus;   // power added this turn
   int8_t toughnessBonus;  // toughness added this turn
   int8_t combatDamage;    // combat damage this creature is about to deal
 };
@@ -137,22 +138,22 @@ constexpr int PLAN_DECK_SIZE = 0;
 // One player's whole state. Card arrays are indexed by card index 1..100; element 0 is unused
 // (card index 0 means "no card" everywhere). The deck-file byte layout is in record_codec.cpp.
 struct PlayerRecord {
-  String12 version;                          // version tag, kVersionTag in records we write
-  String255 name;                            // player name
-  CardAttributes cards[kMaxCards + 1];       // attribute flags of each card
-  int16_t manaTotal;                         // total mana in the pool
-  int8_t manaPool[kManaKinds];               // mana in the pool by kind (ManaKind)
-  CardStats stats[kMaxCards + 1];            // numbers of each card
-  uint8_t reserved;                          // never read or changed by the game
-  CardCost costs[kMaxCards + 1];             // mana cost of each card
-  uint8_t zone[kMaxCards + 1];               // Zone of each card
-  uint8_t previousZone[kMaxCards + 1];       // zone a creature goes back to after its skill
-  uint8_t tapped[kMaxCards + 1];             // 1 = tapped
-  int16_t life;                              // life total
-  uint8_t landPlayed;                        // 1 = may not play a land now
-  uint8_t attackDeclared;                    // 1 = an attack was declared this turn
-  uint8_t hasActed;                          // 1 = acted in the current menu cycle
-  DeckPlan savedPlan;                        // the deck plan, as of the last save
+  String12 version;                     // version tag, kVersionTag in records we write
+  String255 name;                       // player name
+  CardAttributes cards[kMaxCards + 1];  // attribute flags of each card
+  int16_t manaTotal;                    // total mana in the pool
+  int8_t manaPool[kManaKinds];          // mana in the pool by kind (ManaKind)
+  CardStats stats[kMaxCards + 1];       // numbers of each card
+  uint8_t reserved;                     // never read or changed by the game
+  CardCost costs[kMaxCards + 1];        // mana cost of each card
+  uint8_t zone[kMaxCards + 1];          // Zone of each card
+  uint8_t previousZone[kMaxCards + 1];  // zone a creature goes back to after its skill
+  uint8_t tapped[kMaxCards + 1];        // 1 = tapped
+  int16_t life;                         // life total
+  uint8_t landPlayed;                   // 1 = may not play a land now
+  uint8_t attackDeclared;               // 1 = an attack was declared this turn
+  uint8_t hasActed;                     // 1 = acted in the current menu cycle
+  DeckPlan savedPlan;                   // the deck plan, as of the last save
 };
 
 // One entry of the spell stack: a card of one player, named by its display number.
@@ -163,15 +164,15 @@ struct StackEntry {
 };
 
 // ---- Globals -----------------------------------------------------------------------------
-extern PlayerRecord players[2];                  // player 0 and player 1
-extern DeckPlan deckPlans[2];                    // each player's deck plan
+extern PlayerRecord players[2];                            // player 0 and player 1
+extern DeckPlan deckPlans[2];                              // each player's deck plan
 extern const char* const AttributeNames[kAttributeCount];  // display names of codes 0..59
-extern uint8_t currentPhase;                     // Phase of the turn in progress
-extern uint16_t turnCounter;                     // 2 at the first turn; active player = mod 2
-extern String255 turnHeader;                     // "[" + player 0's name + " turn]"
-extern bool activeIsPlayer0;                     // the active player is player 0
-extern uint8_t listedCount;                      // card lines of the most recent listing
-extern StackEntry SpellStack[kStackCapacity];    // stack position k is SpellStack[k - 1]
+extern uint8_t currentPhase;                               // Phase of the turn in progress
+extern uint16_t turnCounter;                   // 2 at the first turn; active player = mod 2
+extern String255 turnHeader;                   // "[" + player 0's name + " turn]"
+extern bool activeIsPlayer0;                   // the active player is player 0
+extern uint8_t listedCount;                    // card lines of the most recent listing
+extern StackEntry SpellStack[kStackCapacity];  // stack position k is SpellStack[k - 1]
 
 // The plan every player starts a program run with: 25 cards, 10 lands, 4 creatures,
 // 3 artifacts, 4 sorceries, 4 instants.
@@ -189,16 +190,24 @@ int16_t FindCardByNumber(bool isPlayer0, int16_t n);
 bool StackZoneEmpty();
 
 // Deck size of player p's plan, as a plain number (never above kMaxCards for a kept plan).
-inline int DeckSize(int p) { return deckPlans[p].entry[PLAN_DECK_SIZE]; }
+inline int DeckSize(int p) {
+  return deckPlans[p].entry[PLAN_DECK_SIZE];
+}
 
 // The other player.
-inline int Opponent(int p) { return (p + 1) % 2; }
+inline int Opponent(int p) {
+  return (p + 1) % 2;
+}
 
-inline bool HasAttribute(int p, int c, int code) { return players[p].cards[c].attr[code] != 0; }
+inline bool HasAttribute(int p, int c, int code) {
+  return players[p].cards[c].attr[code] != 0;
+}
 inline void SetAttribute(int p, int c, int code) {
   players[p].cards[c].attr[code] = static_cast<uint8_t>(code);
 }
-inline void ClearAttribute(int p, int c, int code) { players[p].cards[c].attr[code] = 0; }
+inline void ClearAttribute(int p, int c, int code) {
+  players[p].cards[c].attr[code] = 0;
+}
 
 // A card is in play when it is in Play, Attack or Block.
 inline bool InPlay(uint8_t zone) {
@@ -219,4 +228,6 @@ void DecodePlayerRecord(const uint8_t in[kDeckFileSize], PlayerRecord& record);
 // ---- Self-check --------------------------------------------------------------------------
 // Null when the invariants of the state hold, else a short text naming the first broken one.
 const char* GameStateFault();
-inline bool GameStateIsOk() { return GameStateFault() == nullptr; }
+inline bool GameStateIsOk() {
+  return GameStateFault() == nullptr;
+}

@@ -7,8 +7,8 @@
 template <int Capacity>
 struct LString {
   static_assert(Capacity > 0 && Capacity <= 255, "the length must fit one byte");
-  uint8_t length;            // characters in use; a damaged file may claim more than Capacity
-  uint8_t chars[Capacity];   // the characters, single bytes
+  uint8_t length;           // characters in use; a damaged file may claim more than Capacity
+  uint8_t chars[Capacity];  // the characters, single bytes
 };
 
 using String12 = LString<12>;

@@ -31,8 +31,8 @@ void SeedRandom(uint64_t seed) {
 uint64_t ClockSeed() {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1000000007ULL ^
-         static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000007ULL ^ static_cast<uint64_t>(now.tv_nsec) ^
+         (static_cast<uint64_t>(getpid()) << 32);
 }
 
 int Random(int k) {

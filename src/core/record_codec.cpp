@@ -6,22 +6,22 @@
 
 namespace {
 
-constexpr int kOffVersion = 0;        // 13 bytes: string of capacity 12
-constexpr int kOffName = 13;          // 256 bytes: string of capacity 255
-constexpr int kOffCards = 269;        // 100 x 39 attribute bytes
-constexpr int kOffManaTotal = 4169;   // int16
-constexpr int kOffManaPool = 4171;    // 6 x int8
-constexpr int kOffStats = 4177;       // 100 x 13 signed bytes
-constexpr int kOffReserved = 5477;    // 1 byte
-constexpr int kOffCosts = 5478;       // 100 x 6 signed bytes
-constexpr int kOffZone = 6078;        // 100 bytes
+constexpr int kOffVersion = 0;       // 13 bytes: string of capacity 12
+constexpr int kOffName = 13;         // 256 bytes: string of capacity 255
+constexpr int kOffCards = 269;       // 100 x 39 attribute bytes
+constexpr int kOffManaTotal = 4169;  // int16
+constexpr int kOffManaPool = 4171;   // 6 x int8
+constexpr int kOffStats = 4177;      // 100 x 13 signed bytes
+constexpr int kOffReserved = 5477;   // 1 byte
+constexpr int kOffCosts = 5478;      // 100 x 6 signed bytes
+constexpr int kOffZone = 6078;       // 100 bytes
 constexpr int kOffPreviousZone = 6178;
 constexpr int kOffTapped = 6278;
-constexpr int kOffLife = 6378;        // int16
+constexpr int kOffLife = 6378;  // int16
 constexpr int kOffLandPlayed = 6380;
 constexpr int kOffAttackDeclared = 6381;
 constexpr int kOffHasActed = 6382;
-constexpr int kOffSavedPlan = 6383;   // 8 signed bytes
+constexpr int kOffSavedPlan = 6383;  // 8 signed bytes
 static_assert(kOffSavedPlan + kPlanEntries == kDeckFileSize, "the record is 6391 bytes");
 static_assert(sizeof(CardAttributes) == 39 && sizeof(CardStats) == 13 && sizeof(CardCost) == 6);
 static_assert(sizeof(String12) == 13 && sizeof(String255) == 256 && sizeof(DeckPlan) == 8);

@@ -57,7 +57,8 @@ const char* CheckStack() {
 }  // namespace
 
 const char* GameStateFault() {
-  if (currentPhase > kLastPhase) return "phase code above 11";
+  // Between turns the phase stands one past ENDING.
+  if (currentPhase > kLastPhase + 1) return "phase code past the end of the turn";
   for (int p = 0; p < 2; ++p) {
     if (const char* fault = CheckNumbers(p)) return fault;
     if (const char* fault = CheckCards(p)) return fault;

@@ -151,8 +151,12 @@ void TermStartMemory(const char* input, size_t length, void (*sink)(const char*,
   inEnded = false;
 }
 
-bool TermInputIsTerminal() { return inputIsTerminal; }
-bool TermOutputIsTerminal() { return outputIsTerminal; }
+bool TermInputIsTerminal() {
+  return inputIsTerminal;
+}
+bool TermOutputIsTerminal() {
+  return outputIsTerminal;
+}
 
 void TermSetMode(TermMode mode) {
   if (currentMode == mode) return;
@@ -202,7 +206,9 @@ void TermSetPendingOutput(const char* buffer, const size_t* length) {
   pendingLength = length;
 }
 
-void TermSetResetSequence(const char* sequence) { resetSequence = sequence; }
+void TermSetResetSequence(const char* sequence) {
+  resetSequence = sequence;
+}
 
 void TermRestore() {
   if (!memoryMode && resetSequence != nullptr)

@@ -10,7 +10,9 @@
 #include "stack/stack.h"
 
 void ActionMenu(bool, int) {}
-int ResolveStackTop() { return 0; }
+int ResolveStackTop() {
+  return 0;
+}
 void ApplyManaBurn() {}
 void SnapshotCombatDamage(bool, int) {}
 void ResolveCombatDamage(bool, int) {}

@@ -7,16 +7,24 @@ namespace {
 constexpr int kPlayer0Colour = PC_LIGHT_GREEN;
 constexpr int kPlayer1Colour = PC_LIGHT_BLUE;
 
-bool Hidden() { return ConTextColour() == PC_BLACK && ConBackground() == PC_BLACK; }
+bool Hidden() {
+  return ConTextColour() == PC_BLACK && ConBackground() == PC_BLACK;
+}
 
 int ManaLetterColour(char letter) {
   switch (letter) {
-    case 'W': return PC_WHITE;
-    case 'U': return PC_LIGHT_BLUE;
-    case 'B': return PC_BROWN;
-    case 'R': return PC_RED;
-    case 'G': return PC_GREEN;
-    default: return PC_LIGHT_GREY;
+    case 'W':
+      return PC_WHITE;
+    case 'U':
+      return PC_LIGHT_BLUE;
+    case 'B':
+      return PC_BROWN;
+    case 'R':
+      return PC_RED;
+    case 'G':
+      return PC_GREEN;
+    default:
+      return PC_LIGHT_GREY;
   }
 }
 
@@ -24,18 +32,25 @@ int ManaLetterColour(char letter) {
 int KindColour(int code) {
   switch (code) {
     case ATTR_LAND:
-    case ATTR_FOREST: return PC_GREEN;
+    case ATTR_FOREST:
+      return PC_GREEN;
     case ATTR_CREATURE:
-    case ATTR_SWAMP: return PC_BROWN;
+    case ATTR_SWAMP:
+      return PC_BROWN;
     case ATTR_ENCHANTED:
     case ATTR_ENCHANTMENT:
-    case ATTR_PLAIN: return PC_WHITE;
+    case ATTR_PLAIN:
+      return PC_WHITE;
     case ATTR_ARTIFACT:
-    case ATTR_MOUNTAIN: return PC_LIGHT_RED;
-    case ATTR_SORCERY: return PC_LIGHT_MAGENTA;
+    case ATTR_MOUNTAIN:
+      return PC_LIGHT_RED;
+    case ATTR_SORCERY:
+      return PC_LIGHT_MAGENTA;
     case ATTR_INSTANT:
-    case ATTR_ISLAND: return PC_LIGHT_BLUE;
-    default: return -1;
+    case ATTR_ISLAND:
+      return PC_LIGHT_BLUE;
+    default:
+      return -1;
   }
 }
 
@@ -50,8 +65,12 @@ void SetPlayerColour(bool isPlayer0) {
 const char* AttributeName(int code) {
   return (code >= 0 && code < kAttributeCount) ? AttributeNames[code] : "";
 }
-const char* PhaseName(int phase) { return AttributeName(ATTR_FIRST_PHASE_NAME + phase); }
-const char* ZoneName(int zone) { return AttributeName(ATTR_FIRST_ZONE_NAME + zone); }
+const char* PhaseName(int phase) {
+  return AttributeName(ATTR_FIRST_PHASE_NAME + phase);
+}
+const char* ZoneName(int zone) {
+  return AttributeName(ATTR_FIRST_ZONE_NAME + zone);
+}
 
 void WriteColoured(const char* text, int colour) {
   ConSetTextColour(colour);

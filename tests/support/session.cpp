@@ -14,8 +14,12 @@ struct ProgramEnded {
   int code;
 };
 
-void Capture(const char* bytes, size_t length) { capture->append(bytes, length); }
-[[noreturn]] void ThrowEnded(int code) { throw ProgramEnded{code}; }
+void Capture(const char* bytes, size_t length) {
+  capture->append(bytes, length);
+}
+[[noreturn]] void ThrowEnded(int code) {
+  throw ProgramEnded{code};
+}
 
 }  // namespace
 

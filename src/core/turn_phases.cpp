@@ -1,0 +1,124 @@
+// The turn's own phase work: the BEGINNING untap and reset, drawing, discarding and the ENDING
+// reset. Every card is reached through its display number, so only numbers 1..deckSize count.
+#include "core/console.h"
+#include "core/game_state.h"
+#include "core/phases.h"
+#include "core/zone_listing.h"
+
+namespace {
+
+constexpr int kHandLimit = 7;        // cards a hand may keep at the end of a turn
+constexpr int kLosingDeckSize = 35;  // decks above this size lose when they run out of cards
+
+// The play state of card c a new turn or the end of a turn wipes: targets, bonuses and the
+// shield; current power and toughness go back to the printed ones.
+void ClearTurnState(int p, int c) {
+  CardStats& stats = players[p].stats[c];
+  stats.target = 0;
+  stats.curPower = stats.power;
+  stats.curToughness = stats.toughness;
+  stats.skillTarget = 0;
+  stats.powerBonus = 0;
+  stats.toughnessBonus = 0;
+  ClearAttribute(p, c, ATTR_SHIELD);
+}
+
+// Card c of player p is a card in zone (c = 0, no card, is in no zone).
+bool CardIn(int p, int c, int zone) {
+  return c != 0 && players[p].zone[c] == zone;
+}
+
+void WriteNameAnd(int p, const char* text) {
+  ConWriteStr(players[p].name);
+  ConWrite(text);
+}
+
+}  // namespace
+
+void BeginningPhase(bool isPlayer0, int p) {
+  PlayerRecord& active = players[p];
+  active.hasActed = 0;
+  active.landPlayed = 0;
+  active.attackDeclared = 0;
+  for (int k = 1; k <= DeckSize(p); ++k) {
+    int c = FindCardByNumber(isPlayer0, static_cast<int16_t>(k));
+    if (c == 0 || !InPlay(active.zone[c])) continue;
+    active.zone[c] = ZONE_PLAY;  // attackers and blockers come home
+    active.tapped[c] = 0;
+    ClearTurnState(p, c);
+    active.stats[c].combatDamage = 0;
+    ClearAttribute(p, c, ATTR_SICKNESS);
+  }
+
+  // The opponent may neither play a land nor attack in p's turn; his permanents stay tapped
+  // and sick until his own BEGINNING.
+  int q = Opponent(p);
+  PlayerRecord& opponent = players[q];
+  opponent.hasActed = 0;
+  opponent.landPlayed = 1;
+  opponent.attackDeclared = 1;
+  for (int k = 1; k <= DeckSize(q); ++k) {
+    int c = FindCardByNumber(!isPlayer0, static_cast<int16_t>(k));
+    if (c == 0 || !InPlay(opponent.zone[c])) continue;
+    opponent.zone[c] = ZONE_PLAY;
+    ClearTurnState(q, c);
+    opponent.stats[c].combatDamage = 0;
+  }
+}
+
+int16_t DrawCard(bool isPlayer0, int p) {
+  // The top of the library is its card with the lowest display number.
+  int16_t c = 0;
+  int last = DeckSize(p) < 1 ? 1 : DeckSize(p);
+  for (int k = 1; k <= last; ++k) {
+    c = FindCardByNumber(isPlayer0, static_cast<int16_t>(k));
+    if (CardIn(p, c, ZONE_LIBRARY)) {
+      players[p].zone[c] = ZONE_HAND;
+      return c;
+    }
+  }
+  WriteNameAnd(p, " Library not enough.");
+  ConLineEnd();
+  if (DeckSize(p) > kLosingDeckSize) players[p].life = 0;
+  return c;
+}
+
+int16_t ChooseDiscard(bool isPlayer0, int p) {
+  SetPlayerColour(isPlayer0);
+  int16_t answer;
+  for (;;) {
+    ListZone(isPlayer0, p, ZONE_HAND, 0);
+    WriteNameAnd(p, " Choose discard No#");
+    answer = ConReadNumber();
+    int c = FindCardByNumber(isPlayer0, answer);
+    if (CardIn(p, c, ZONE_HAND)) {
+      players[p].zone[c] = ZONE_GRAVEYARD;
+      break;
+    }
+    if (listedCount == 0) break;  // an empty hand is asked once, to no effect
+  }
+  return answer;
+}
+
+void DiscardToHandLimit(bool isPlayer0, int p) {
+  // The hand is listed again after every answer, and a last time once it holds seven cards.
+  for (;;) {
+    ListZone(isPlayer0, p, ZONE_HAND, 0);
+    if (listedCount <= kHandLimit) return;
+    WriteNameAnd(p, " Choose discard No#");
+    int c = FindCardByNumber(isPlayer0, ConReadNumber());
+    if (CardIn(p, c, ZONE_HAND)) players[p].zone[c] = ZONE_GRAVEYARD;
+  }
+}
+
+void EndingPhase(bool isPlayer0, int p) {
+  // Zone, tapping, SICKNESS and the combat damage stay as the turn left them.
+  for (int side = 0; side < 2; ++side) {
+    int owner = side == 0 ? p : Opponent(p);
+    bool flag = side == 0 ? isPlayer0 : !isPlayer0;
+    for (int k = 1; k <= DeckSize(owner); ++k) {
+      int c = FindCardByNumber(flag, static_cast<int16_t>(k));
+      if (c != 0 && InPlay(players[owner].zone[c])) ClearTurnState(owner, c);
+    }
+  }
+}

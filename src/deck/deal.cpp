@@ -1,0 +1,87 @@
+// The library shuffle, and the deal of the opening hand with its mulligans and starting life.
+#include "core/console.h"
+#include "core/game_state.h"
+#include "core/phases.h"
+#include "core/random.h"
+#include "core/zone_listing.h"
+#include "deck/deck.h"
+
+namespace {
+
+constexpr int kFullShuffle = 100;   // exchanges of a shuffle (and what a count of 0 means)
+constexpr int kSmallDeckSize = 25;  // decks up to this size get the small hand and life
+constexpr int kSmallHand = 5;
+constexpr int kSmallLife = 15;
+constexpr int kFullHand = 7;
+constexpr int kFullLife = 20;
+
+// A drawn number n takes part in an exchange when the card carrying it lies in the Library and
+// n is also a card index, since the exchange itself addresses the cards n by index.
+bool Exchangeable(bool isPlayer0, int p, int n) {
+  if (n > kMaxCards) return false;
+  int c = FindCardByNumber(isPlayer0, static_cast<int16_t>(n));
+  return c != 0 && players[p].zone[c] == ZONE_LIBRARY;
+}
+
+void WriteQuestion(int p, const char* question) {
+  ConWrite("Are  ");
+  ConWriteStr(players[p].name);
+  ConWrite(question);
+  ConLineEnd();
+}
+
+}  // namespace
+
+void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
+  int n = DeckSize(p);
+  // The draws below need two numbers that can pass; without them the shuffle does nothing.
+  int usable = 0;
+  for (int k = 1; k <= n && usable < 2; ++k) {
+    if (Exchangeable(isPlayer0, p, k)) ++usable;
+  }
+  if (usable < 2) return;
+
+  int exchanges = count == 0 ? kFullShuffle : count;
+  for (int i = 0; i < exchanges; ++i) {
+    int a;
+    do {
+      a = 1 + Random(n);
+    } while (!Exchangeable(isPlayer0, p, a));
+    int b;
+    do {
+      b = 1 + Random(n);
+    } while (b == a || !Exchangeable(isPlayer0, p, b));
+    // Tested by number, exchanged by index: once the numbers are mixed, cards a and b need not
+    // be the library cards that passed, so a hand card can change its number in a mulligan.
+    int8_t held = players[p].stats[a].number;
+    players[p].stats[a].number = players[p].stats[b].number;
+    players[p].stats[b].number = held;
+  }
+}
+
+void DealOpeningHand(bool isPlayer0, int p) {
+  bool small = DeckSize(p) <= kSmallDeckSize;
+  int handSize = small ? kSmallHand : kFullHand;
+  int startingLife = small ? kSmallLife : kFullLife;
+  int mulligans = 0;
+  int answer;
+  do {
+    do {
+      ShuffleLibrary(isPlayer0, p, kFullShuffle);
+      WriteQuestion(p, " Shuffle ok? (Y/n)");
+    } while (ConReadUpperKey() != 'Y');
+
+    // Every deal, the first and each mulligan, draws from the whole deck.
+    for (int i = 1; i <= DeckSize(p); ++i) {
+      int c = FindCardByNumber(isPlayer0, static_cast<int16_t>(i));
+      if (c != 0) players[p].zone[c] = ZONE_LIBRARY;
+    }
+    for (int drawn = 0; drawn < handSize - mulligans; ++drawn) DrawCard(isPlayer0, p);
+    ListZone(isPlayer0, p, ZONE_HAND, 0);
+
+    WriteQuestion(p, " muligan? (Y/n)");
+    ++mulligans;
+    answer = ConReadUpperKey();
+  } while (answer == 'Y');
+  players[p].life = static_cast<int16_t>(startingLife);
+}

@@ -1,0 +1,119 @@
+// Once the game has started, nothing is allocated on the heap: this binary replaces the
+// global allocation functions and counts what a scripted stretch of play asks of them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/console.h"
+#include "core/game_loop.h"
+#include "core/game_state.h"
+#include "core/random.h"
+
+namespace {
+
+bool counting;
+long allocations;
+
+void* Allocate(std::size_t size) {
+  if (counting) ++allocations;
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+// Output goes to a fixed buffer: the test's own capture must not allocate either.
+char screen[1 << 22];
+std::size_t screenLength;
+void ToScreen(const char* bytes, std::size_t length) {
+  if (length > sizeof screen - screenLength) length = sizeof screen - screenLength;
+  std::memcpy(screen + screenLength, bytes, length);
+  screenLength += length;
+}
+
+struct Ended {
+  int code;
+};
+[[noreturn]] void ThrowEnded(int code) {
+  throw Ended{code};
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (counting) ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (counting) ++allocations;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  std::free(block);
+}
+
+namespace {
+
+TEST(NoHeap, TheCountSeesAnAllocation) {
+  allocations = 0;
+  counting = true;
+  int* probe = new int(5);
+  counting = false;
+  delete probe;
+  EXPECT_EQ(allocations, 1);
+}
+
+TEST(NoHeap, ScriptedSessionAllocatesNothing) {
+  // Title; both players take the default name and a generated deck from the kept plan in one
+  // colour, shuffle once, keep the hand; then turns until the input runs out.
+  std::string script = "y";
+  for (int p = 0; p < 2; ++p)
+    script +=
+        "\nx0\n"
+        "1\n"
+        "1\n"
+        "y"
+        "y"
+        "n";
+  for (int turn = 0; turn < 12; ++turn)
+    script +=
+        "\n"
+        "1\n"
+        "1\n";
+  ResetGameState();
+  SeedRandom(99);
+  ConStartMemory(script.data(), script.size(), ToScreen, false);
+  ConSetExitHook(ThrowEnded);
+  int code = -1;
+  allocations = 0;
+  counting = true;
+  try {
+    RunSession();
+  } catch (const Ended& ended) {
+    code = ended.code;
+  }
+  counting = false;
+  ConSetExitHook(nullptr);
+  EXPECT_EQ(code, 1) << "the script ends the input";
+  EXPECT_EQ(allocations, 0);
+  std::string shown(screen, screenLength);
+  EXPECT_NE(shown.find("-[ENDING]"), std::string::npos) << "play reached a turn's end";
+}
+
+}  // namespace

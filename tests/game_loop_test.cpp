@@ -1,0 +1,190 @@
+// The session: start-up, set-up, the turn with its phase lines, and the end of a game.
+#include "core/game_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/console.h"
+#include "core/game_state.h"
+#include "support/session.h"
+
+namespace {
+
+std::string Spaces(int count) {
+  return std::string(static_cast<size_t>(count), ' ');
+}
+
+// The line a phase starts with: the player's name in 40 columns, then the phase name.
+std::string PhaseLine(const std::string& name, const std::string& phase) {
+  return Spaces(40 - static_cast<int>(name.size())) + name + "-[" + phase + "]\n";
+}
+
+std::string EmptyZone(const std::string& zone) {
+  return Spaces(34) + "[" + zone + "]\n" + Spaces(69) + "[0]\n";
+}
+
+// Two players with two lands each in the library, numbered in card order.
+void TwoSmallDecks() {
+  FreshGame();
+  const char* names[2] = {"Ann", "Bob"};
+  for (int p = 0; p < 2; ++p) {
+    StrSet(players[p].name, names[p]);
+    deckPlans[p].entry[PLAN_DECK_SIZE] = 2;
+    PutCard(p, 1, 1, ZONE_LIBRARY, {ATTR_LAND, ATTR_FOREST});
+    PutCard(p, 2, 2, ZONE_LIBRARY, {ATTR_LAND, ATTR_ISLAND});
+    players[p].life = 20;
+  }
+}
+
+// What one whole turn writes when nothing is cast and nobody attacks.
+std::string QuietTurn(const std::string& header, int turnNumber, const std::string& name,
+                      const std::string& drawPart, const std::string& discardPart) {
+  std::string text = Spaces(50 - static_cast<int>(header.size())) + header;
+  std::string number = std::to_string(turnNumber);
+  text += Spaces(5 - static_cast<int>(number.size())) + number + "\n";
+  const char* phases[] = {"BEGINNING",    "UPKEEP",         "DRAW",    "MAIN 1",
+                          "ATTACK",       "DECLARE ATTACK", "BLOCK",   "DECLARE BLOCK",
+                          "CLEAR ATTACK", "MAIN 2",         "DISCARD", "ENDING"};
+  for (const char* phase : phases) {
+    text += PhaseLine(name, phase);
+    if (std::string(phase) == "DRAW") text += drawPart;
+    if (std::string(phase) == "DISCARD") text += discardPart;
+    text += "\n";
+  }
+  return text + "Please enter to continued...\n";
+}
+
+TEST(Turn, FirstTurnHasNoDrawAndWalksAllTwelvePhases) {
+  TwoSmallDecks();
+  turnCounter = 2;
+  SessionResult r = RunOnConsole("\n", [] { RunTurn(); });
+  EXPECT_EQ(r.exitCode, -1);
+  std::string listings = EmptyZone("Hand") + EmptyZone("Play") + EmptyZone("Attack") +
+                         EmptyZone("Block") + EmptyZone("Graveyard");
+  EXPECT_EQ(r.output, QuietTurn("[Ann turn]", 1, "Ann", listings, EmptyZone("Hand")));
+  EXPECT_EQ(turnCounter, 3);
+  EXPECT_TRUE(StrEquals(turnHeader, "[Ann turn]"));
+  EXPECT_EQ(players[0].zone[1], ZONE_LIBRARY) << "no card drawn on the game's first turn";
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
+TEST(Turn, SecondPlayerDrawsAndTheHeaderStillNamesPlayerZero) {
+  TwoSmallDecks();
+  turnCounter = 2;
+  RunOnConsole("\n", [] { RunTurn(); });
+  SessionResult r = RunOnConsole("\n", [] { RunTurn(); });
+  EXPECT_EQ(r.exitCode, -1);
+  // Bob draws his card 1; the DRAW phase's listings and the DISCARD phase show it in his hand.
+  std::string hand = Spaces(34) + "[Hand]\n" + "  1 [  1]Land " + Spaces(13) + " [Forest ]\n" +
+                     Spaces(69) + "[1]\n";
+  std::string drawPart = "draw=1\n" + hand + EmptyZone("Play") + EmptyZone("Attack") +
+                         EmptyZone("Block") + EmptyZone("Graveyard");
+  std::string expected = QuietTurn("[Ann turn]", 1, "Bob", drawPart, hand);
+  EXPECT_EQ(r.output, expected);
+  EXPECT_EQ(players[1].zone[1], ZONE_HAND);
+  EXPECT_EQ(turnCounter, 4);
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
+TEST(Turn, TheHeaderIsRebuiltOnPlayerZerosTurns) {
+  TwoSmallDecks();
+  turnCounter = 4;
+  StrSet(turnHeader, "[Old turn]");
+  SessionResult r = RunOnConsole("\n", [] { RunTurn(); });
+  EXPECT_EQ(r.output.substr(0, 56), Spaces(40) + "[Ann turn]" + "    2\n");
+}
+
+TEST(EndOfGame, WinnerLinesAndThePlayAgainQuestion) {
+  struct Case {
+    int life0, life1;
+    const char* key;
+    const char* line;
+    bool again;
+  };
+  const Case cases[] = {
+      {0, 5, "n", "Player Bob winner!!!\n", false},
+      {5, 0, "Y", "Player Ann winnner!!!\n", true},
+      {0, 0, "y", "Player Bob winner!!!\n", true},
+      {-3, -9, "\n", "Player Bob winner!!!\n", false},
+      {2, -1, " ", "Player Ann winnner!!!\n", false},
+  };
+  for (const Case& c : cases) {
+    TwoSmallDecks();
+    players[0].life = static_cast<int16_t>(c.life0);
+    players[1].life = static_cast<int16_t>(c.life1);
+    bool again = !c.again;
+    SessionResult r = RunOnConsole(c.key, [&] { again = FinishGame(); });
+    EXPECT_EQ(r.output, std::string(c.line) + "Play Again? (Y/n)") << c.life0 << "/" << c.life1;
+    EXPECT_EQ(again, c.again) << c.key;
+  }
+}
+
+TEST(Session, DecliningAnotherGameEndsWithStatusZero) {
+  TwoSmallDecks();
+  players[1].life = 0;
+  SessionResult r = RunOnConsole("n", [] {
+    if (!FinishGame()) Shutdown(0);
+  });
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+// Both players set up with the default plan in white: title key, name, a new deck, plan kept,
+// one colour, deck kept, shuffle confirmed, hand kept.
+std::string SetUpKeys(const std::string& name0, const std::string& name1) {
+  return "y" + name0 + "\nx0\n1\n1\nyyn" + name1 + "\nx0\n1\n1\nyyn";
+}
+
+TEST(Session, StartUpAndSetUpOfBothPlayers) {
+  FreshGame(5);
+  SessionResult r = RunOnConsole(SetUpKeys("", ""), [] { RunSession(); });
+  EXPECT_EQ(r.exitCode, 1) << "the script ends at the first turn's end";
+  const std::string start =
+      "V-E-L-L-U-M-A-R\n\n"
+      "Player 0's name is Are Tavrin new Deck ok? (Y/n) (L)oad\n"
+      "Player 0's name is Tavrin\n";
+  EXPECT_EQ(r.output.substr(0, start.size()), start);
+  EXPECT_NE(r.output.find("Are  Tavrin Deck ok? (Y/n) (S)ave\n"), std::string::npos);
+  EXPECT_NE(r.output.find("Player 1's name is Are Holbreck new Deck ok? (Y/n) (L)oad\n"
+                          "Player 1's name is Holbreck\n"),
+            std::string::npos);
+  EXPECT_NE(r.output.find("Are  Holbreck muligan? (Y/n)\n"), std::string::npos);
+  EXPECT_NE(r.output.find(Spaces(37) + "[Tavrin turn]    1\n"), std::string::npos);
+  EXPECT_TRUE(StrEquals(players[0].name, "Tavrin"));
+  EXPECT_TRUE(StrEquals(players[1].name, "Holbreck"));
+  EXPECT_TRUE(StrEquals(players[0].version, "0.21.03.2005"));
+  EXPECT_TRUE(StrEquals(players[1].version, "0.21.03.2005"));
+  for (int p = 0; p < 2; ++p) EXPECT_EQ(players[p].life, 15) << "a 25-card deck starts at 15";
+}
+
+TEST(Session, TypedNamesAreKept) {
+  FreshGame(5);
+  RunOnConsole(SetUpKeys("Jos\xc3\xa9", "Mara Lind"), [] { RunSession(); });
+  EXPECT_TRUE(StrEquals(players[0].name, "Jos\xc3\xa9"));
+  EXPECT_TRUE(StrEquals(players[1].name, "Mara Lind"));
+}
+
+TEST(Session, NewDeckAnswerNGeneratesAnother) {
+  FreshGame(5);
+  // Player 0 throws the first deck away with N and keeps the second.
+  std::string keys = "\nx0\n1\n1\nNx0\n1\n1\nyyn";
+  SessionResult r = RunOnConsole(keys, [] { SetUpPlayer(0); });
+  size_t first = r.output.find("Total Mana cost =");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(r.output.find("Total Mana cost =", first + 1), std::string::npos);
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_EQ(players[0].life, 15);
+}
+
+TEST(Session, SameSeedSameTranscript) {
+  FreshGame(77);
+  std::string a = RunOnConsole(SetUpKeys("", "") + "\n", [] { RunSession(); }).output;
+  FreshGame(77);
+  std::string b = RunOnConsole(SetUpKeys("", "") + "\n", [] { RunSession(); }).output;
+  EXPECT_EQ(a, b);
+  FreshGame(78);
+  std::string c = RunOnConsole(SetUpKeys("", "") + "\n", [] { RunSession(); }).output;
+  EXPECT_NE(a, c);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The real binary: on a pseudo-terminal, and with its input from a pipe.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "support/process.h"
+
+namespace {
+
+// The game running on a pseudo-terminal; the test keeps the terminal's slave side open so it
+// can look at the terminal settings the game leaves behind.
+struct PtyGame {
+  int master = -1;
+  int slave = -1;
+  pid_t child = -1;
+  std::string screen;
+
+  void Start() {
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    child = fork();
+    if (child == 0) {
+      close(master);
+      int fd = dup(slave);
+      login_tty(fd);
+      execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "5", "--color=never",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Reads the screen until it holds text; false after five seconds without it.
+  bool WaitFor(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (screen.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd fd = {master, POLLIN, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      char buffer[1024];
+      ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      screen.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+  }
+
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  int Wait() {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
+
+  ~PtyGame() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+};
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+TEST(PseudoTerminal, KeysActWithoutEnterAndCtrlCRestoresTheTerminal) {
+  PtyGame game;
+  game.Start();
+  termios before{};
+  ASSERT_EQ(tcgetattr(game.slave, &before), 0);
+  ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R")) << game.screen;
+  // Waiting for a key, the keyboard is raw: no line editing, no echo, signals kept.
+  termios raw{};
+  for (int i = 0; i < 50; ++i) {
+    tcgetattr(game.slave, &raw);
+    if ((raw.c_lflag & ICANON) == 0) break;
+    usleep(20000);
+  }
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  game.Type("y");  // one key, no Enter
+  ASSERT_TRUE(game.WaitFor("Player 0's name is ")) << game.screen;
+  game.Type("Ann\r");  // a line, read with the terminal's own echo
+  ASSERT_TRUE(game.WaitFor("Are Ann new Deck ok? (Y/n) (L)oad")) << game.screen;
+  EXPECT_NE(game.screen.find("Ann\r\n"), std::string::npos) << "the typed name is echoed";
+  game.Type("\x03");  // Ctrl-C at a key prompt
+  int status = game.Wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  termios after{};
+  ASSERT_EQ(tcgetattr(game.slave, &after), 0);
+  EXPECT_TRUE(SameSettings(before, after));
+}
+
+TEST(PseudoTerminal, TerminateDuringALineRestoresTheTerminal) {
+  PtyGame game;
+  game.Start();
+  termios before{};
+  ASSERT_EQ(tcgetattr(game.slave, &before), 0);
+  ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R"));
+  game.Type("y");
+  ASSERT_TRUE(game.WaitFor("Player 0's name is "));
+  game.Type("An");  // half a name
+  usleep(50000);
+  kill(game.child, SIGTERM);
+  int status = game.Wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  termios after{};
+  ASSERT_EQ(tcgetattr(game.slave, &after), 0);
+  EXPECT_TRUE(SameSettings(before, after));
+}
+
+// A stop from the keyboard only stops a process group that has a parent elsewhere in its
+// session (as under a shell), so the game runs as a job of a small stand-in for the shell.
+TEST(PseudoTerminal, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
+  PtyGame game;
+  ASSERT_EQ(openpty(&game.master, &game.slave, nullptr, nullptr, nullptr), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  game.child = fork();
+  if (game.child == 0) {
+    close(game.master);
+    close(report[0]);
+    login_tty(dup(game.slave));
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(0, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "5", "--color=never",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(job, job);
+    if (write(report[1], &job, sizeof job) != sizeof job) _exit(126);
+    int status = 0;
+    while (waitpid(job, &status, 0) != job) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  close(report[1]);
+  pid_t job = 0;
+  ASSERT_EQ(read(report[0], &job, sizeof job), static_cast<ssize_t>(sizeof job));
+  close(report[0]);
+  auto state = [job] {
+    char path[64], text[256] = {};
+    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(job));
+    int fd = open(path, O_RDONLY);
+    ssize_t got = fd < 0 ? -1 : read(fd, text, sizeof text - 1);
+    if (fd >= 0) close(fd);
+    const char* close = got > 0 ? strrchr(text, ')') : nullptr;
+    return close != nullptr && close[1] == ' ' ? close[2] : '?';
+  };
+  termios before{};
+  ASSERT_EQ(tcgetattr(game.slave, &before), 0);
+  ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R")) << game.screen;
+  usleep(100000);
+  game.Type("\x1a");  // Ctrl-Z at the title key
+  bool stopped = false;
+  for (int i = 0; i < 100 && !stopped; ++i) {
+    stopped = state() == 'T';
+    if (!stopped) usleep(20000);
+  }
+  ASSERT_TRUE(stopped);
+  termios whileStopped{};
+  ASSERT_EQ(tcgetattr(game.slave, &whileStopped), 0);
+  EXPECT_TRUE(SameSettings(before, whileStopped));
+  kill(job, SIGCONT);
+  termios resumed{};
+  for (int i = 0; i < 100; ++i) {
+    tcgetattr(game.slave, &resumed);
+    if ((resumed.c_lflag & ICANON) == 0) break;
+    usleep(20000);
+  }
+  EXPECT_EQ(resumed.c_lflag & (ICANON | ECHO), 0u);
+  game.Type("y");
+  EXPECT_TRUE(game.WaitFor("Player 0's name is "));
+  kill(job, SIGHUP);
+  int status = game.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
+  termios after{};
+  ASSERT_EQ(tcgetattr(game.slave, &after), 0);
+  EXPECT_TRUE(SameSettings(before, after));
+}
+
+TEST(Binary, InputThatEndsEarlyEndsTheGameWithStatusOne) {
+  ProcessResult r = RunGame({"--seed", "3", "--color=never"}, "yAnn\n");
+  EXPECT_EQ(r.status, 1);
+  const std::string tail = "Input ended.\n";
+  ASSERT_GE(r.output.size(), tail.size());
+  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
+  EXPECT_EQ(r.output.substr(0, 17), "V-E-L-L-U-M-A-R\n\n");
+}
+
+TEST(Binary, Options) {
+  ProcessResult help = RunGame({"--help"}, "");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--seed N"), std::string::npos);
+  ProcessResult version = RunGame({"--version"}, "");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("vellumar ", 0), 0u);
+  ProcessResult bad = RunGame({"--colour"}, "");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.output, "");
+  EXPECT_NE(bad.errors.find("Usage: vellumar"), std::string::npos);
+  EXPECT_EQ(RunGame({"--seed", "x"}, "").status, 2);
+  EXPECT_EQ(RunGame({"--color=sometimes"}, "").status, 2);
+}
+
+TEST(Binary, SameSeedSameSession) {
+  const std::string keys = "y\n0\n1\n";
+  ProcessResult a = RunGame({"--seed", "11", "--color=always"}, keys);
+  ProcessResult b = RunGame({"--seed", "11", "--color=always"}, keys);
+  EXPECT_EQ(a.output, b.output);
+  EXPECT_EQ(a.status, b.status);
+}
+
+}  // namespace
