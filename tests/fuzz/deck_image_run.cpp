@@ -37,9 +37,11 @@ void CountOutput(const char*, size_t length) {
   std::abort();
 }
 
-// Runs body on the in-memory console; a Shutdown inside it unwinds back here.
-void OnConsole(void (*body)(), bool colour) {
+// Runs body on the in-memory console with keys first, then "n" for every pause; a Shutdown
+// inside it unwinds back here.
+void OnConsole(void (*body)(), bool colour, const char* keys = "") {
   std::memset(pauseKeys, 'n', sizeof pauseKeys);
+  std::memcpy(pauseKeys, keys, std::strlen(keys));
   ConStartMemory(pauseKeys, sizeof pauseKeys, CountOutput, colour);
   ConSetExitHook(ThrowEnded);
   try {
@@ -58,6 +60,11 @@ void ListEverything() {
   for (int zone = 0; zone <= kLastZone; ++zone) ListZone(false, 0, zone, 0);
   ListZone(true, 0, ZONE_PLAY, ATTR_CREATURE);
   ListZone(true, 0, ZONE_HAND, ATTR_LAND);
+}
+
+// What set-up does next with a loaded deck: the shuffle, the deal and the hand listing.
+void Deal() {
+  DealOpeningHand(true, 0);
 }
 
 }  // namespace
@@ -81,7 +88,8 @@ void RunDeckImage(const uint8_t* data, size_t size) {
   if (std::memcmp(again, data, kDeckFileSize) != 0) Fail("the record does not round-trip");
 
   // Colour on or off as the reserved byte says, so both writers get their share of inputs.
-  OnConsole(ListEverything, (data[kReservedOffset] & 1) != 0);
+  bool colour = (data[kReservedOffset] & 1) != 0;
+  OnConsole(ListEverything, colour);
 
   for (int n = -130; n <= 130; ++n) {
     int c = FindCardByNumber(true, static_cast<int16_t>(n));
@@ -90,4 +98,8 @@ void RunDeckImage(const uint8_t* data, size_t size) {
   }
   HoldsDeck(0);
   GameStateFault();
+
+  // The shuffle is accepted and the first hand kept.
+  OnConsole(Deal, colour, "Yn");
+  HoldsDeck(0);
 }

@@ -1,6 +1,7 @@
 // One deck-file image taken through everything the game does with a loaded deck: the same
 // check a load makes and, for an accepted image, the record decoded into player 0, the deck
-// listing, the zone listings and the number lookups. Shared by the fuzzer and the replay.
+// listing, the zone listings, the number lookups and the deal that set-up runs next. Shared by
+// the fuzzer and the corpus replay.
 #pragma once
 
 #include <cstddef>

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "deck/deck.h"
 
 namespace {
 
@@ -134,6 +136,23 @@ PlayerRecord MidGame(PlayerRecord r, int size) {
   return r;
 }
 
+void Discard(const char*, size_t) {}
+
+// A deck made by the game itself, as the auto-save after set-up writes it: generated from a
+// 60-card plan in four colours, shuffled, and the opening hand dealt.
+PlayerRecord MadeByTheGame(unsigned long long seed) {
+  ResetGameState();
+  SeedRandom(seed);
+  static const char answers[] = "60\n20\n15\n10\n8\n7\n4\n4\n2\n2\n5\nYn";
+  ConStartMemory(answers, sizeof answers - 1, Discard, false);
+  StrSet(players[0].name, "Holbreck");
+  StrSet(players[0].version, kVersionTag);
+  GenerateDeck(0);
+  DealOpeningHand(true, 0);
+  players[0].savedPlan = deckPlans[0];
+  return players[0];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +168,7 @@ int main(int argc, char** argv) {
   Put("valid_midgame.dec", Image(MidGame(sixty, 60)));
   Put("valid_100.dec", Image(GeneratedLike(100, 12)));
   Put("valid_1.dec", Image(GeneratedLike(1, 13)));
+  Put("valid_made_by_the_game.dec", Image(MadeByTheGame(14)));
 
   // Refused: the size, the deck size and the zone codes.
   Put("edge_empty.dec", Bytes());
