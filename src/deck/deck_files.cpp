@@ -234,10 +234,9 @@ bool TypedPath(const String255& typed, char path[kPathCapacity], const char* ver
 
 // ---- Saving --------------------------------------------------------------------------------
 
-// Builds a temporary name in the folder of path: the folder part of path (up to its last
-// '/') followed by a hidden name no other save of this run has used.
-void TempPathFor(const char* path, char temp[kTempPathCapacity]) {
-  static unsigned serial = 0;
+// Builds the attempt-th temporary name in the folder of path: the folder part of path (up to
+// its last '/') followed by a hidden name made of the process id and the attempt.
+void TempPathFor(const char* path, int attempt, char temp[kTempPathCapacity]) {
   const char* slash = strrchr(path, '/');
   int folderLength = slash == nullptr ? 0 : static_cast<int>(slash - path) + 1;
   Line line{temp, kTempPathCapacity, 0};
@@ -246,7 +245,7 @@ void TempPathFor(const char* path, char temp[kTempPathCapacity]) {
   Put(line, ".vellumar-deck-");
   PutInt(line, static_cast<long>(getpid()));
   Put(line, "-");
-  PutInt(line, static_cast<long>(++serial));
+  PutInt(line, attempt);
   Put(line, ".tmp");
 }
 
@@ -290,16 +289,17 @@ bool SaveRecordFile(const char* path, int p) {
   char temp[kTempPathCapacity];
   int fd = -1;
   for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
-    TempPathFor(path, temp);
+    TempPathFor(path, attempt, temp);
     fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (errno == ENOENT) {
+    int error = errno;
+    if (error == ENOENT) {
       Put(line, "its folder does not exist.");
     } else {
       Put(line, "no new file can be made in its folder, ");
-      PutErrno(line, errno);
+      PutErrno(line, error);
       Put(line, ".");
     }
     WriteFailure(reason);
@@ -313,11 +313,14 @@ bool SaveRecordFile(const char* path, int p) {
   EncodePlayerRecord(players[p], image);
 
   const char* step = nullptr;
-  if (!WriteAllBytes(fd, image, sizeof image))
+  int error = 0;
+  if (!WriteAllBytes(fd, image, sizeof image)) {
     step = "writing failed";
-  else if (fsync(fd) != 0)
+    error = errno;
+  } else if (fsync(fd) != 0) {
     step = "writing to the disk failed";
-  int error = errno;
+    error = errno;
+  }
   if (close(fd) != 0 && step == nullptr) {
     step = "closing failed";
     error = errno;
