@@ -1,6 +1,7 @@
-// Writes the committed deck-file corpus into a folder: decks as the game makes them, the edge
-// files a load must refuse, and hostile records a load accepts but no honest save would write.
-// Run by hand (deck_corpus_maker tests/corpus/deck_files) when the corpus is to be rebuilt.
+// Writes the hand-made part of the deck-file corpus into a folder: decks as the game makes them,
+// the edge files a load must refuse, and hostile records a load accepts but no honest save would
+// write. Run by hand (deck_corpus_maker tests/corpus/deck_files) when it is to be rebuilt; the
+// fuzz_found files beside them are inputs the fuzzer found that reach the most new code.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
