@@ -152,6 +152,26 @@ TEST(ShuffleLibrary, StaysInsideTheCardsOnADamagedRecord) {
   for (int n = 0; n < 128; ++n) EXPECT_EQ(after[n], held[n]) << "number " << n;
 }
 
+TEST(ShuffleLibrary, StopsWhenExchangesLeaveTooFewLibraryNumbers) {
+  // A deck file that passes the load: every number 1..3 finds a card, but cards 1 and 4 lie
+  // outside the numbering. Exchanging numbers 1 and 3 by index moves number 1 onto card 1 in
+  // the hand, and only one number can take part after that.
+  FreshGame(8);
+  deckPlans[0].entry[PLAN_DECK_SIZE] = 3;
+  PutCard(0, 1, 0, ZONE_HAND, {ATTR_LAND});
+  PutCard(0, 2, 0, ZONE_LIBRARY, {ATTR_LAND});
+  PutCard(0, 3, 1, ZONE_LIBRARY, {ATTR_LAND});
+  PutCard(0, 4, 2, ZONE_HAND, {ATTR_LAND});
+  PutCard(0, 5, 3, ZONE_LIBRARY, {ATTR_LAND});
+  ShuffleLibrary(true, 0, 100);  // returns instead of drawing forever
+  int held[4] = {};
+  for (int c = 1; c <= 5; ++c) ++held[players[0].stats[c].number];
+  EXPECT_EQ(held[0], 2);
+  EXPECT_EQ(held[1] + held[2] + held[3], 3);
+  SessionResult r = RunOnConsole("Yn", [] { DealOpeningHand(true, 0); });
+  EXPECT_EQ(r.exitCode, -1);
+}
+
 // The deal with a number of mulligans: hand sizes and starting life by deck size.
 struct DealCase {
   int deckSize;

@@ -30,19 +30,25 @@ void WriteQuestion(int p, const char* question) {
   ConLineEnd();
 }
 
-}  // namespace
-
-void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
-  int n = DeckSize(p);
-  // The draws below need two numbers that can pass; without them the shuffle does nothing.
+// True when at least two numbers 1..n can take part in an exchange.
+bool TwoExchangeable(bool isPlayer0, int p, int n) {
   int usable = 0;
   for (int k = 1; k <= n && usable < 2; ++k) {
     if (Exchangeable(isPlayer0, p, k)) ++usable;
   }
-  if (usable < 2) return;
+  return usable >= 2;
+}
 
+}  // namespace
+
+void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
+  int n = DeckSize(p);
   int exchanges = count == 0 ? kFullShuffle : count;
   for (int i = 0; i < exchanges; ++i) {
+    // The draws below need two numbers that can pass. In a deck the game made, exchanges never
+    // change how many can; in a damaged deck file (numbers on cards outside 1..n) they can,
+    // so this is asked before every exchange, and the shuffle stops when they run out.
+    if (!TwoExchangeable(isPlayer0, p, n)) return;
     int a;
     do {
       a = 1 + Random(n);
