@@ -62,17 +62,6 @@ void ListEverything() {
   ListZone(true, 0, ZONE_HAND, ATTR_LAND);
 }
 
-bool NumberedAsTheGameNumbers() {
-  int size = DeckSize(0);
-  bool seen[kMaxCards + 1] = {};
-  for (int c = 1; c <= size; ++c) {
-    int n = players[0].stats[c].number;
-    if (n < 1 || n > size || seen[n]) return false;
-    seen[n] = true;
-  }
-  return true;
-}
-
 // What set-up does next with a loaded deck: the shuffle, the deal and the hand listing.
 void Deal() {
   DealOpeningHand(true, 0);
@@ -110,11 +99,7 @@ void RunDeckImage(const uint8_t* data, size_t size) {
   HoldsDeck(0);
   GameStateFault();
 
-  // The shuffle is accepted and the first hand kept. Only decks whose cards 1..deckSize carry
-  // the numbers 1..deckSize are dealt: on some others the shuffle never ends (a record for that
-  // is in tests/fuzz/known_faults).
-  if (NumberedAsTheGameNumbers()) {
-    OnConsole(Deal, colour, "Yn");
-    HoldsDeck(0);
-  }
+  // The shuffle is accepted and the first hand kept.
+  OnConsole(Deal, colour, "Yn");
+  HoldsDeck(0);
 }

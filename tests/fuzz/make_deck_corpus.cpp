@@ -235,6 +235,21 @@ int main(int argc, char** argv) {
   for (int t = 1; t < kPlanEntries; ++t) plan[kOffSavedPlan + t] = 0x80;
   plan[kOffSavedPlan] = 100;
   Put("hostile_plan_counts.dec", plan);
+  // Every number 1..3 finds a card, but not among cards 1..3, and two of them lie in the Hand:
+  // the shuffle's first exchange leaves a single library number to exchange.
+  PlayerRecord numbers;
+  std::memset(&numbers, 0, sizeof numbers);
+  StrSet(numbers.name, "Hex");
+  const int numberOf[5] = {0, 0, 1, 2, 3};
+  const int zoneOf[5] = {ZONE_HAND, ZONE_LIBRARY, ZONE_LIBRARY, ZONE_HAND, ZONE_LIBRARY};
+  for (int c = 1; c <= 5; ++c) {
+    Set(numbers, c, ATTR_LAND);
+    numbers.stats[c].number = static_cast<int8_t>(numberOf[c - 1]);
+    numbers.zone[c] = static_cast<uint8_t>(zoneOf[c - 1]);
+  }
+  numbers.life = 20;
+  numbers.savedPlan = DeckPlan{{3, 3, 0, 0, 0, 0, 0, 0}};
+  Put("hostile_shuffle_numbers.dec", Image(numbers));
   // Everything 0xFF except what the load checks: deck size 100, zones 0 to 8.
   Bytes all(kDeckFileSize, 0xFF);
   all[kOffSavedPlan] = 100;
