@@ -25,9 +25,15 @@ struct PtyGame {
   int slave = -1;
   pid_t child = -1;
   std::string screen;
+  termios before{};  // the terminal's settings before the game started
+
+  void Open() {
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+  }
 
   void Start() {
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    Open();
     child = fork();
     if (child == 0) {
       close(master);
@@ -78,8 +84,7 @@ bool SameSettings(const termios& a, const termios& b) {
 TEST(PseudoTerminal, KeysActWithoutEnterAndCtrlCRestoresTheTerminal) {
   PtyGame game;
   game.Start();
-  termios before{};
-  ASSERT_EQ(tcgetattr(game.slave, &before), 0);
+  const termios& before = game.before;
   ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R")) << game.screen;
   // Waiting for a key, the keyboard is raw: no line editing, no echo, signals kept.
   termios raw{};
@@ -107,8 +112,7 @@ TEST(PseudoTerminal, KeysActWithoutEnterAndCtrlCRestoresTheTerminal) {
 TEST(PseudoTerminal, TerminateDuringALineRestoresTheTerminal) {
   PtyGame game;
   game.Start();
-  termios before{};
-  ASSERT_EQ(tcgetattr(game.slave, &before), 0);
+  const termios& before = game.before;
   ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R"));
   game.Type("y");
   ASSERT_TRUE(game.WaitFor("Player 0's name is "));
@@ -127,7 +131,7 @@ TEST(PseudoTerminal, TerminateDuringALineRestoresTheTerminal) {
 // session (as under a shell), so the game runs as a job of a small stand-in for the shell.
 TEST(PseudoTerminal, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
   PtyGame game;
-  ASSERT_EQ(openpty(&game.master, &game.slave, nullptr, nullptr, nullptr), 0);
+  game.Open();
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   game.child = fork();
@@ -165,8 +169,7 @@ TEST(PseudoTerminal, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
     const char* close = got > 0 ? strrchr(text, ')') : nullptr;
     return close != nullptr && close[1] == ' ' ? close[2] : '?';
   };
-  termios before{};
-  ASSERT_EQ(tcgetattr(game.slave, &before), 0);
+  const termios& before = game.before;
   ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R")) << game.screen;
   usleep(100000);
   game.Type("\x1a");  // Ctrl-Z at the title key
