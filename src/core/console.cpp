@@ -218,6 +218,25 @@ void ConWriteBytes(const uint8_t* text, int length, int width) {
   }
 }
 
+int SafeText(const uint8_t* text, int length, char* out, int capacity) {
+  int used = 0;
+  for (int i = 0; i < length;) {
+    bool printable;
+    int step = NextGlyph(text + i, length - i, &printable);
+    int needed = printable ? step : 1;
+    if (used + needed > capacity - 1) break;
+    if (printable) {
+      std::memcpy(out + used, text + i, static_cast<size_t>(step));
+    } else {
+      out[used] = '?';
+    }
+    used += needed;
+    i += step;
+  }
+  if (capacity > 0) out[used] = '\0';
+  return used;
+}
+
 void ConWrite(const char* text, int width) {
   ConWriteBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)), width);
 }

@@ -74,6 +74,11 @@ inline void ConWriteStr(const LString<N>& s, int width = 0) {
   ConWriteBytes(s.chars, StrLength(s), width);
 }
 void ConWriteInt(long value, int width = 0);
+
+// Copies text as the console shows it: valid printable UTF-8 as it is, one '?' for each control
+// byte, C1 control or byte outside UTF-8. Never longer than the text. Writes at most
+// capacity - 1 bytes and a terminating NUL; returns the bytes written.
+int SafeText(const uint8_t* text, int length, char* out, int capacity);
 void ConLineEnd();
 void ConBell();
 void ConDelay(int milliseconds);

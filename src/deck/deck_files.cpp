@@ -57,50 +57,14 @@ void PutInt(Line& line, long value) {
   Put(line, digits + sizeof digits - count, count);
 }
 
-// Length of the printable UTF-8 sequence at text[0], 0 for a byte to be shown as '?': the same
-// rule the console applies, so the line reads the same on standard error as on the screen.
-int PrintableLength(const uint8_t* text, int remaining) {
-  uint8_t lead = text[0];
-  if (lead < 0x20 || lead == 0x7F) return 0;
-  if (lead < 0x80) return 1;
-  int need;
-  uint8_t low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 2;
-    if (lead == 0xC2) low = 0xA0;  // C1 controls
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (remaining < need || text[1] < low || text[1] > high) return 0;
-  for (int i = 2; i < need; ++i) {
-    if (text[i] < 0x80 || text[i] > 0xBF) return 0;
-  }
-  return need;
-}
-
-// A file name as players may see it: control bytes and broken sequences become '?'.
+// A file name as players may see it, cut after kShownNameBytes bytes: control bytes and
+// broken sequences become '?', by the same rule as on the screen.
 void PutName(Line& line, const char* name) {
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(name);
   int length = static_cast<int>(strlen(name));
   int shown = length < kShownNameBytes ? length : kShownNameBytes;
-  for (int i = 0; i < shown;) {
-    int step = PrintableLength(bytes + i, shown - i);
-    if (step == 0) {
-      Put(line, "?");
-      ++i;
-    } else {
-      Put(line, name + i, step);
-      i += step;
-    }
-  }
+  char safe[kShownNameBytes + 1];
+  SafeText(reinterpret_cast<const uint8_t*>(name), shown, safe, static_cast<int>(sizeof safe));
+  Put(line, safe);
   if (shown < length) Put(line, "...");
 }
 
