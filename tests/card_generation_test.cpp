@@ -15,14 +15,6 @@
 
 namespace {
 
-// Answers to the two dialogues: a new plan, then the colours.
-std::string Answers(const std::vector<int>& plan, const std::vector<int>& colours) {
-  std::string keys;
-  for (int v : plan) keys += std::to_string(v) + "\n";
-  keys += std::to_string(colours.size()) + "\n";
-  for (int colour : colours) keys += std::to_string(colour) + "\n";
-  return keys;
-}
 
 SessionResult Generate(int p, const std::string& answers) {
   return RunOnConsole(answers, [p] { GenerateDeck(p); });
@@ -347,7 +339,7 @@ TEST(CheckDeckPlan, LandsTakeTheDifference) {
 
 TEST(GenerateDeck, PlanThatDoesNotAddUpGivesLandsAndKeepsThePlan) {
   FreshGame(11);
-  SessionResult run = Generate(0, Answers({60, 20, 0, 0, 0, 0}, {COLOUR_WHITE, COLOUR_BLUE}));
+  SessionResult run = Generate(0, DeckAnswers({60, 20, 0, 0, 0, 0}, {COLOUR_WHITE, COLOUR_BLUE}));
   // The line follows the last colour question, and no summary is written.
   const std::string tail = "Deck color 1 (W-1,U-2,B-3,R-4,G-5) =Error check sum card!\n";
   ASSERT_GE(run.output.size(), tail.size());
@@ -369,7 +361,7 @@ TEST(GenerateDeck, MixedDecksFollowThePlanAndTheColourCounters) {
     FreshGame(seed);
     FillWithJunk(1, 1, kMaxCards);
     PlayerRecord before = players[1];
-    Generate(1, Answers({60, 20, 15, 10, 8, 7}, colours));
+    Generate(1, DeckAnswers({60, 20, 15, 10, 8, 7}, colours));
     std::vector<int> types = CheckDeck(1, 60, colours, sample);
     EXPECT_EQ(types, (std::vector<int>{0, 20, 15, 0, 0, 10, types[6], 15 - types[6]}));
     for (int c = 1; c <= 60; ++c) {
@@ -437,7 +429,7 @@ TEST(GenerateDeck, CreaturesFollowTheirTablesInShare) {
   Sample sample;
   for (int seed = 100; seed < 200 && !HasFailure(); ++seed) {
     FreshGame(seed);
-    Generate(0, Answers({100, 0, 100, 0, 0, 0}, colours));
+    Generate(0, DeckAnswers({100, 0, 100, 0, 0, 0}, colours));
     CheckDeck(0, 100, colours, sample);
   }
   for (int colour : colours) {

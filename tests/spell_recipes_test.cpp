@@ -113,13 +113,6 @@ const std::vector<Recipe> kRecipes[6] = {
     },
 };
 
-std::string Answers(const std::vector<int>& plan, const std::vector<int>& colours) {
-  std::string keys;
-  for (int v : plan) keys += std::to_string(v) + "\n";
-  keys += std::to_string(colours.size()) + "\n";
-  for (int colour : colours) keys += std::to_string(colour) + "\n";
-  return keys;
-}
 
 void ExpectShare(int observed, int n, double chance, const std::string& what) {
   double mean = n * chance;
@@ -203,7 +196,7 @@ TEST(SpellRecipes, EveryRecipeOfEveryColourInShare) {
   Tally tallies[6];
   for (int seed = 1; seed <= 100 && !HasFailure(); ++seed) {
     FreshGame(seed);
-    RunOnConsole(Answers({100, 0, 0, 0, 50, 50}, colours), [] { GenerateDeck(0); });
+    RunOnConsole(DeckAnswers({100, 0, 0, 0, 50, 50}, colours), [] { GenerateDeck(0); });
     for (int c = 1; c <= 100; ++c)
       CheckSpell(0, c, colours[(c - 1) % 5], 0, tallies[colours[(c - 1) % 5]]);
     EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
@@ -240,7 +233,7 @@ TEST(SpellRecipes, ForcedTypesOverrideTheDrawnTypeButNotItsCount) {
       for (int seed = 1; seed <= 6; ++seed) {
         FreshGame(seed * 10 + colour);
         int sorceries = drawnType == ATTR_SORCERY ? 60 : 0;
-        RunOnConsole(Answers({100, 40, 0, 0, sorceries, 60 - sorceries}, {colour}),
+        RunOnConsole(DeckAnswers({100, 40, 0, 0, sorceries, 60 - sorceries}, {colour}),
                      [] { GenerateDeck(0); });
         int lands = 0;
         for (int c = 1; c <= 100; ++c) {

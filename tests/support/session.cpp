@@ -54,3 +54,11 @@ void PutCard(int p, int c, int number, int zone, std::initializer_list<int> attr
   players[p].tapped[c] = 0;
   for (int code : attributes) SetAttribute(p, c, code);
 }
+
+std::string DeckAnswers(const std::vector<int>& plan, const std::vector<int>& colours) {
+  std::string keys;
+  for (int v : plan) keys += std::to_string(v) + "\n";
+  keys += std::to_string(colours.size()) + "\n";
+  for (int colour : colours) keys += std::to_string(colour) + "\n";
+  return keys;
+}

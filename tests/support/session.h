@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 struct SessionResult {
   std::string output;  // everything the code wrote
@@ -20,3 +21,7 @@ void FreshGame(unsigned long long seed = 1);
 
 // Hand-built card c of player p: display number, zone and attributes (codes 1..38).
 void PutCard(int p, int c, int number, int zone, std::initializer_list<int> attributes);
+
+// Typed answers to the deck dialogues: a new plan (size, then the asked counts), then the
+// colour count and the colours.
+std::string DeckAnswers(const std::vector<int>& plan, const std::vector<int>& colours);
