@@ -41,13 +41,8 @@ void PutByte(char byte) {
 }
 
 void PutNumber(int value) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (count > 0) PutByte(digits[--count]);
+  char text[kIntTextCapacity];
+  PutRaw(text, static_cast<size_t>(FormatInt(value, text)));
 }
 
 // Brings the terminal's colours in line with the current attribute before visible text.
@@ -241,17 +236,25 @@ void ConWrite(const char* text, int width) {
   ConWriteBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)), width);
 }
 
-void ConWriteInt(long value, int width) {
-  char digits[24];
+int FormatInt(long value, char out[kIntTextCapacity]) {
+  char digits[kIntTextCapacity];
   int count = 0;
   unsigned long magnitude =
       value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   do {
-    digits[sizeof digits - 1 - count++] = static_cast<char>('0' + magnitude % 10);
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude > 0);
-  if (value < 0) digits[sizeof digits - 1 - count++] = '-';
-  ConWriteBytes(reinterpret_cast<const uint8_t*>(digits + sizeof digits - count), count, width);
+  if (value < 0) digits[count++] = '-';
+  for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
+  out[count] = '\0';
+  return count;
+}
+
+void ConWriteInt(long value, int width) {
+  char text[kIntTextCapacity];
+  int length = FormatInt(value, text);
+  ConWriteBytes(reinterpret_cast<const uint8_t*>(text), length, width);
 }
 
 void ConLineEnd() {

@@ -75,6 +75,10 @@ inline void ConWriteStr(const LString<N>& s, int width = 0) {
 }
 void ConWriteInt(long value, int width = 0);
 
+// Writes value in decimal, with a leading '-' when negative, into out; returns its length.
+constexpr int kIntTextCapacity = 24;
+int FormatInt(long value, char out[kIntTextCapacity]);
+
 // Copies text as the console shows it: valid printable UTF-8 as it is, one '?' for each control
 // byte, C1 control or byte outside UTF-8. Never longer than the text. Writes at most
 // capacity - 1 bytes and a terminating NUL; returns the bytes written.

@@ -45,16 +45,8 @@ void Put(Line& line, const char* text) {
 }
 
 void PutInt(Line& line, long value) {
-  char digits[24];
-  int count = 0;
-  unsigned long magnitude =
-      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-  do {
-    digits[sizeof digits - 1 - count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (value < 0) digits[sizeof digits - 1 - count++] = '-';
-  Put(line, digits + sizeof digits - count, count);
+  char text[kIntTextCapacity];
+  Put(line, text, FormatInt(value, text));
 }
 
 // A file name as players may see it, cut after kShownNameBytes bytes: control bytes and
