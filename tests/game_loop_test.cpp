@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "core/console.h"
@@ -136,6 +137,7 @@ std::string SetUpKeys(const std::string& name0, const std::string& name1) {
 }
 
 TEST(Session, StartUpAndSetUpOfBothPlayers) {
+  ScratchFolder folder;
   FreshGame(5);
   SessionResult r = RunOnConsole(SetUpKeys("", ""), [] { RunSession(); });
   EXPECT_EQ(r.exitCode, 1) << "the script ends at the first turn's end";
@@ -155,9 +157,18 @@ TEST(Session, StartUpAndSetUpOfBothPlayers) {
   EXPECT_TRUE(StrEquals(players[0].version, "0.21.03.2005"));
   EXPECT_TRUE(StrEquals(players[1].version, "0.21.03.2005"));
   for (int p = 0; p < 2; ++p) EXPECT_EQ(players[p].life, 15) << "a 25-card deck starts at 15";
+  EXPECT_NE(r.output.find("Auto save two deck.\n"), std::string::npos);
+  for (const char* file : {"auto1.dec", "auto2.dec"}) {
+    FILE* saved = fopen(file, "rb");
+    ASSERT_NE(saved, nullptr) << file;
+    fseek(saved, 0, SEEK_END);
+    EXPECT_EQ(ftell(saved), 6391) << file;
+    fclose(saved);
+  }
 }
 
 TEST(Session, TypedNamesAreKept) {
+  ScratchFolder folder;
   FreshGame(5);
   RunOnConsole(SetUpKeys("Jos\xc3\xa9", "Mara Lind"), [] { RunSession(); });
   EXPECT_TRUE(StrEquals(players[0].name, "Jos\xc3\xa9"));
@@ -177,6 +188,7 @@ TEST(Session, NewDeckAnswerNGeneratesAnother) {
 }
 
 TEST(Session, SameSeedSameTranscript) {
+  ScratchFolder folder;
   FreshGame(77);
   std::string a = RunOnConsole(SetUpKeys("", "") + "\n", [] { RunSession(); }).output;
   FreshGame(77);

@@ -10,6 +10,7 @@
 #include "core/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "support/session.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ TEST(NoHeap, TheCountSeesAnAllocation) {
 }
 
 TEST(NoHeap, ScriptedSessionAllocatesNothing) {
+  ScratchFolder folder;  // for the automatic saves
   // Title; both players take the default name and a generated deck from the kept plan in one
   // colour, shuffle once, keep the hand; then turns until the input runs out.
   std::string script = "y";

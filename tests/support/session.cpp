@@ -1,6 +1,9 @@
 #include "support/session.h"
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 
 #include "core/console.h"
 #include "core/game_state.h"
@@ -61,4 +64,16 @@ std::string DeckAnswers(const std::vector<int>& plan, const std::vector<int>& co
   keys += std::to_string(colours.size()) + "\n";
   for (int colour : colours) keys += std::to_string(colour) + "\n";
   return keys;
+}
+
+ScratchFolder::ScratchFolder() {
+  previous_ = std::filesystem::current_path().string();
+  char pattern[] = "/tmp/vellumar-test-XXXXXX";
+  if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  if (!path_.empty()) std::filesystem::current_path(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::filesystem::current_path(previous_);
+  if (!path_.empty()) std::filesystem::remove_all(path_);
 }

@@ -25,3 +25,18 @@ void PutCard(int p, int c, int number, int zone, std::initializer_list<int> attr
 // Typed answers to the deck dialogues: a new plan (size, then the asked counts), then the
 // colour count and the colours.
 std::string DeckAnswers(const std::vector<int>& plan, const std::vector<int>& colours);
+
+// A fresh temporary folder made the current one for a test's lifetime (the game writes its
+// automatic saves into the current folder); removed afterwards.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
