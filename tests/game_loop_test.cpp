@@ -187,6 +187,83 @@ TEST(Session, NewDeckAnswerNGeneratesAnother) {
   EXPECT_EQ(players[0].life, 15);
 }
 
+// A deck file of a player named Osk: 25 lands in white, the plan saved with it.
+void WriteDeckFile(const char* path) {
+  FreshGame(9);
+  StrSet(players[1].name, "Osk");
+  deckPlans[1] = DeckPlan{{25, 25, 0, 0, 0, 0, 0, 0}};
+  for (int c = 1; c <= 25; ++c) PutCard(1, c, 26 - c, ZONE_LIBRARY, {ATTR_LAND, ATTR_PLAIN});
+  players[1].savedPlan = deckPlans[1];
+  uint8_t image[kDeckFileSize];
+  EncodePlayerRecord(players[1], image);
+  FILE* file = fopen(path, "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(fwrite(image, 1, sizeof image, file), sizeof image);
+  fclose(file);
+}
+
+TEST(SetUp, LoadedDeckIsListedAndDealt) {
+  ScratchFolder folder;
+  WriteDeckFile("osk.dec");
+  FreshGame(3);
+  // Name, L, player key 1, the file name; then the shuffle confirmed and the hand kept.
+  SessionResult r = RunOnConsole("\nL1osk.dec\nyn", [] { SetUpPlayer(0); });
+  EXPECT_EQ(r.exitCode, -1);
+  const std::string expected =
+      "Player 0's name is Are Tavrin new Deck ok? (Y/n) (L)oad\n"
+      "Player 1 or 2 load deck? or (Q)uit \nfilename to load deck:\n"
+      " No#25  1[  1/ 25]Land               [Plain  ]\n";
+  EXPECT_EQ(r.output.substr(0, expected.size()), expected);
+  EXPECT_NE(r.output.find("Are  Osk Shuffle ok? (Y/n)\n"), std::string::npos);
+  EXPECT_TRUE(StrEquals(players[0].name, "Osk")) << "the record comes whole, name and all";
+  EXPECT_EQ(DeckSize(0), 25);
+  EXPECT_EQ(players[0].life, 15);
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
+TEST(SetUp, LoadThatLeavesNoDeckAsksAgain) {
+  ScratchFolder folder;
+  WriteDeckFile("osk.dec");
+  struct Case {
+    const char* keys;  // the load's keys, then a generated deck after the question comes again
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"Lq", "Cancel load deck.\n"},
+      {"L1missing.dec\n", "Cannot load deck file 'missing.dec': it does not exist.\n"},
+      {"L2osk.dec\n", ""},  // into player 1's slot: player 0 still holds no deck
+  };
+  for (const Case& c : cases) {
+    FreshGame(3);
+    std::string keys = std::string("\n") + c.keys + "x0\n1\n1\nyyn";
+    SessionResult r = RunOnConsole(keys, [] { SetUpPlayer(0); });
+    EXPECT_EQ(r.exitCode, -1) << c.keys;
+    const std::string question = "Are Tavrin new Deck ok? (Y/n) (L)oad\n";
+    size_t first = r.output.find(question);
+    ASSERT_NE(first, std::string::npos) << c.keys;
+    size_t again = r.output.find(question, first + 1);
+    EXPECT_NE(again, std::string::npos) << c.keys;
+    EXPECT_NE(r.output.find(c.notice), std::string::npos) << c.keys;
+    EXPECT_EQ(players[0].life, 15) << c.keys;
+    EXPECT_TRUE(HoldsDeck(0)) << c.keys;
+  }
+}
+
+TEST(SetUp, SaveKeepsTheDeck) {
+  ScratchFolder folder;
+  FreshGame(3);
+  SessionResult r = RunOnConsole("\nx0\n1\n1\nS1mine.dec\nyn", [] { SetUpPlayer(0); });
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_NE(r.output.find("Are  Tavrin Deck ok? (Y/n) (S)ave\n"
+                          "Player 1 or 2 to save deck? or (Q)uit \nfilename to save deck:\n"
+                          "Are  Tavrin Shuffle ok? (Y/n)\n"),
+            std::string::npos);
+  FILE* saved = fopen("mine.dec", "rb");
+  ASSERT_NE(saved, nullptr);
+  fclose(saved);
+  EXPECT_EQ(players[0].life, 15);
+}
+
 TEST(Session, SameSeedSameTranscript) {
   ScratchFolder folder;
   FreshGame(77);
