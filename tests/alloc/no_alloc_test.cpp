@@ -71,10 +71,12 @@ void operator delete[](void* block, std::size_t) noexcept {
 
 namespace {
 
+int* volatile probe;
+
 TEST(NoHeap, TheCountSeesAnAllocation) {
   allocations = 0;
   counting = true;
-  int* probe = new int(5);
+  probe = new int(5);  // kept in a volatile, so the compiler cannot leave the allocation out
   counting = false;
   delete probe;
   EXPECT_EQ(allocations, 1);
