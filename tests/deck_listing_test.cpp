@@ -190,10 +190,7 @@ TEST(DeckListing, PausesBeforeEvery26thLineAndDiscardsTheKey) {
 TEST(DeckListing, SurvivesAnyBytesInTheRecord) {
   std::mt19937 bytes(11);
   for (int round = 0; round < 40; ++round) {
-    FreshGame();
-    uint8_t image[kDeckFileSize];
-    for (uint8_t& b : image) b = static_cast<uint8_t>(bytes());
-    DecodePlayerRecord(image, players[0]);
+    ScrambledRecord(bytes, 0);
     for (int c = 1; c <= kMaxCards; ++c) {
       if (bytes() % 4 != 0) players[0].stats[c].number = static_cast<int8_t>(bytes() % 128);
     }

@@ -356,10 +356,7 @@ TEST(ZoneListingColour, BlackOnBlackWritesOnlySpaces) {
 TEST(ZoneListing, SurvivesAnyBytesInTheRecord) {
   std::mt19937 bytes(7);
   for (int round = 0; round < 40; ++round) {
-    FreshGame();
-    uint8_t image[kDeckFileSize];
-    for (uint8_t& b : image) b = static_cast<uint8_t>(bytes());
-    DecodePlayerRecord(image, players[0]);
+    ScrambledRecord(bytes, 0);
     // Small display numbers, so that many cards are found and listed.
     for (int c = 1; c <= kMaxCards; ++c) {
       players[0].stats[c].number = static_cast<int8_t>(bytes() % 130);

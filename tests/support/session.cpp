@@ -77,3 +77,10 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::current_path(previous_);
   if (!path_.empty()) std::filesystem::remove_all(path_);
 }
+
+void ScrambledRecord(std::mt19937& bytes, int p) {
+  FreshGame();
+  uint8_t image[kDeckFileSize];
+  for (uint8_t& b : image) b = static_cast<uint8_t>(bytes());
+  DecodePlayerRecord(image, players[p]);
+}

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ void FreshGame(unsigned long long seed = 1);
 
 // Hand-built card c of player p: display number, zone and attributes (codes 1..38).
 void PutCard(int p, int c, int number, int zone, std::initializer_list<int> attributes);
+
+// A fresh game in which player p's record holds nothing but random bytes, as a damaged deck
+// file could leave it.
+void ScrambledRecord(std::mt19937& bytes, int p);
 
 // Typed answers to the deck dialogues: a new plan (size, then the asked counts), then the
 // colour count and the colours.
