@@ -15,17 +15,10 @@ constexpr int kNoCardType = 0;   // tally slot of a card with no card type (dama
 void WriteAverage(int total, int count, int width) {
   int magnitude = total < 0 ? -total : total;
   int hundredths = (magnitude * 200 + count) / (2 * count);
-  char text[16];
+  char text[kIntTextCapacity + 4];
   int length = 0;
-  char digits[12];
-  int digitCount = 0;
-  int whole = hundredths / 100;
-  do {
-    digits[digitCount++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole > 0);
   if (total < 0 && hundredths > 0) text[length++] = '-';
-  while (digitCount > 0) text[length++] = digits[--digitCount];
+  length += FormatInt(hundredths / 100, text + length);
   text[length++] = '.';
   text[length++] = static_cast<char>('0' + hundredths % 100 / 10);
   text[length++] = static_cast<char>('0' + hundredths % 10);
