@@ -18,6 +18,11 @@
 
 namespace {
 
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
 // The game running on a pseudo-terminal; the test keeps the terminal's slave side open so it
 // can look at the terminal settings the game leaves behind.
 struct PtyGame {
@@ -64,6 +69,24 @@ struct PtyGame {
     ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
+  // The terminal's settings, once the game has put the keyboard in raw mode (or after two
+  // seconds without it).
+  termios SettingsOnceRaw() {
+    termios now{};
+    for (int i = 0; i < 100; ++i) {
+      tcgetattr(slave, &now);
+      if ((now.c_lflag & ICANON) == 0) break;
+      usleep(20000);
+    }
+    return now;
+  }
+
+  // The terminal is set as it was before the game started.
+  bool Restored() {
+    termios now{};
+    return tcgetattr(slave, &now) == 0 && SameSettings(before, now);
+  }
+
   int Wait() {
     int status = 0;
     waitpid(child, &status, 0);
@@ -76,23 +99,12 @@ struct PtyGame {
   }
 };
 
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
-}
-
 TEST(PseudoTerminal, KeysActWithoutEnterAndCtrlCRestoresTheTerminal) {
   PtyGame game;
   game.Start();
-  const termios& before = game.before;
   ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R")) << game.screen;
   // Waiting for a key, the keyboard is raw: no line editing, no echo, signals kept.
-  termios raw{};
-  for (int i = 0; i < 50; ++i) {
-    tcgetattr(game.slave, &raw);
-    if ((raw.c_lflag & ICANON) == 0) break;
-    usleep(20000);
-  }
+  termios raw = game.SettingsOnceRaw();
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_NE(raw.c_lflag & ISIG, 0u);
   game.Type("y");  // one key, no Enter
@@ -104,15 +116,12 @@ TEST(PseudoTerminal, KeysActWithoutEnterAndCtrlCRestoresTheTerminal) {
   int status = game.Wait();
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGINT);
-  termios after{};
-  ASSERT_EQ(tcgetattr(game.slave, &after), 0);
-  EXPECT_TRUE(SameSettings(before, after));
+  EXPECT_TRUE(game.Restored());
 }
 
 TEST(PseudoTerminal, TerminateDuringALineRestoresTheTerminal) {
   PtyGame game;
   game.Start();
-  const termios& before = game.before;
   ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R"));
   game.Type("y");
   ASSERT_TRUE(game.WaitFor("Player 0's name is "));
@@ -122,9 +131,7 @@ TEST(PseudoTerminal, TerminateDuringALineRestoresTheTerminal) {
   int status = game.Wait();
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  termios after{};
-  ASSERT_EQ(tcgetattr(game.slave, &after), 0);
-  EXPECT_TRUE(SameSettings(before, after));
+  EXPECT_TRUE(game.Restored());
 }
 
 // A stop from the keyboard only stops a process group that has a parent elsewhere in its
@@ -169,7 +176,6 @@ TEST(PseudoTerminal, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
     const char* close = got > 0 ? strrchr(text, ')') : nullptr;
     return close != nullptr && close[1] == ' ' ? close[2] : '?';
   };
-  const termios& before = game.before;
   ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R")) << game.screen;
   usleep(100000);
   game.Type("\x1a");  // Ctrl-Z at the title key
@@ -179,16 +185,9 @@ TEST(PseudoTerminal, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
     if (!stopped) usleep(20000);
   }
   ASSERT_TRUE(stopped);
-  termios whileStopped{};
-  ASSERT_EQ(tcgetattr(game.slave, &whileStopped), 0);
-  EXPECT_TRUE(SameSettings(before, whileStopped));
+  EXPECT_TRUE(game.Restored());
   kill(job, SIGCONT);
-  termios resumed{};
-  for (int i = 0; i < 100; ++i) {
-    tcgetattr(game.slave, &resumed);
-    if ((resumed.c_lflag & ICANON) == 0) break;
-    usleep(20000);
-  }
+  termios resumed = game.SettingsOnceRaw();
   EXPECT_EQ(resumed.c_lflag & (ICANON | ECHO), 0u);
   game.Type("y");
   EXPECT_TRUE(game.WaitFor("Player 0's name is "));
@@ -196,9 +195,7 @@ TEST(PseudoTerminal, CtrlZHandsTheTerminalBackAndRawModeReturnsOnContinue) {
   int status = game.Wait();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
-  termios after{};
-  ASSERT_EQ(tcgetattr(game.slave, &after), 0);
-  EXPECT_TRUE(SameSettings(before, after));
+  EXPECT_TRUE(game.Restored());
 }
 
 TEST(Binary, InputThatEndsEarlyEndsTheGameWithStatusOne) {
