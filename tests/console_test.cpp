@@ -1,5 +1,6 @@
 // The console: colours, the coloured writers, hidden text, safe text, and reading.
 #include "core/console.h"
+#include "core/writers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "core/phases.h"
+#include "core/turn_phases.h"
 #include "support/session.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/console.h"
+#include "core/writers.h"
 #include "core/game_state.h"
 #include "support/session.h"
 

@@ -3,9 +3,11 @@
 #include "core/game_loop.h"
 
 #include "combat/combat.h"
+#include "core/action_menu.h"
 #include "core/console.h"
+#include "core/writers.h"
 #include "core/game_state.h"
-#include "core/phases.h"
+#include "core/turn_phases.h"
 #include "core/zone_listing.h"
 #include "deck/deck.h"
 #include "play/mana.h"

@@ -8,7 +8,3 @@
 void SetUpPlayer(int p);  // name, deck dialogue, deal and starting life of player p
 void RunTurn();           // one turn of the player turnCounter names, all twelve phases
 bool FinishGame();        // names the winner; true when the players want another game
-
-// The action menu exchange of the current phase, starting with (isPlayer0, p); returns when
-// both players have passed with nothing done and nothing left on the stack.
-void ActionMenu(bool isPlayer0, int p);

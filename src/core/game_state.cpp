@@ -34,6 +34,11 @@ int16_t FindCardByNumber(bool isPlayer0, int16_t n) {
   return 0;
 }
 
+int16_t FindChosenCard(bool isPlayer0, int16_t n) {
+  if (n < 1 || n > DeckSize(isPlayer0 ? 0 : 1)) return 0;
+  return FindCardByNumber(isPlayer0, n);
+}
+
 bool StackZoneEmpty() {
   for (int i = 0; i < 2; ++i) {
     int size = DeckSize(i);

@@ -186,12 +186,31 @@ void ResetGameState();
 // number is n, counting up from index 1; 0 when no card carries n.
 int16_t FindCardByNumber(bool isPlayer0, int16_t n);
 
+// The card a player chose by typing display number n, among player 0's cards (isPlayer0) or
+// player 1's: its index, or 0 when n is outside 1..that player's deck size or finds no card.
+// Slots above the deck keep an earlier deck's cards, and 0 would find an unused slot, so
+// every typed or stored choice goes through here rather than FindCardByNumber.
+int16_t FindChosenCard(bool isPlayer0, int16_t n);
+
 // True when no card of either player, among indices 1..deckSize, is in zone Stack.
 bool StackZoneEmpty();
 
 // Deck size of player p's plan, as a plain number (never above kMaxCards for a kept plan).
 inline int DeckSize(int p) {
   return deckPlans[p].entry[PLAN_DECK_SIZE];
+}
+
+// Walks player p's cards by display number: for k = 1..p's deck size, in increasing order,
+// calls visit(k, c) with the card c that FindCardByNumber(isPlayer0, k) finds, skipping the
+// numbers that find none. Each number is looked up when it is reached, so a card that leaves
+// a zone during the walk is neither skipped nor met twice.
+template <typename Visit>
+inline void ForEachCardByNumber(bool isPlayer0, int p, Visit visit) {
+  int size = deckPlans[p].entry[0];
+  for (int k = 1; k <= size; ++k) {
+    int16_t c = FindCardByNumber(isPlayer0, static_cast<int16_t>(k));
+    if (c != 0) visit(k, static_cast<int>(c));
+  }
 }
 
 // The other player.
@@ -231,3 +250,8 @@ const char* GameStateFault();
 inline bool GameStateIsOk() {
   return GameStateFault() == nullptr;
 }
+
+// A checked build (VELLUMAR_CHECKED) tests the whole state after every step of play (a phase,
+// a menu action, a stack resolution) and, on a fault, writes the fault and the step and aborts.
+// Other builds do nothing here.
+void CheckStateAfter(const char* step);

@@ -67,3 +67,25 @@ const char* GameStateFault() {
   }
   return CheckStack();
 }
+
+#ifdef VELLUMAR_CHECKED
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/console.h"
+
+void CheckStateAfter(const char* step) {
+  const char* fault = GameStateFault();
+  if (fault == nullptr) return;
+  ConFlush();
+  const char* parts[] = {"vellumar: game state fault after ", step, ": ", fault, "\n"};
+  for (const char* part : parts) {
+    if (write(STDERR_FILENO, part, std::strlen(part)) < 0) break;
+  }
+  std::abort();
+}
+#else
+void CheckStateAfter(const char*) {}
+#endif

@@ -1,8 +1,9 @@
 // The turn's own phase work: the BEGINNING untap and reset, drawing, discarding and the ENDING
 // reset. Every card is reached through its display number, so only numbers 1..deckSize count.
 #include "core/console.h"
+#include "core/writers.h"
 #include "core/game_state.h"
-#include "core/phases.h"
+#include "core/turn_phases.h"
 #include "core/zone_listing.h"
 
 namespace {

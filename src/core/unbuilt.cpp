@@ -2,17 +2,13 @@
 // what that means for play, so nothing pretends to work:
 // - the action menu offers no actions: phases that open it pass at once;
 // - nothing is ever cast, so the stack is always empty;
-// - no land is ever tapped, so there is no mana to burn;
-// - no attack is ever declared, so there is no combat damage.
-#include "combat/combat.h"
-#include "core/game_loop.h"
+// - no land is ever tapped, so there is no mana to burn.
+#include "core/action_menu.h"
 #include "play/mana.h"
 #include "stack/stack.h"
 
 void ActionMenu(bool, int) {}
-int ResolveStackTop() {
+int16_t ResolveStackTop() {
   return 0;
 }
 void ApplyManaBurn() {}
-void SnapshotCombatDamage(bool, int) {}
-void ResolveCombatDamage(bool, int) {}

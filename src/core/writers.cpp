@@ -1,5 +1,6 @@
 // The small writers that print names, card kinds and mana in their colours.
 #include "core/console.h"
+#include "core/writers.h"
 #include "core/game_state.h"
 
 namespace {

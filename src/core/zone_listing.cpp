@@ -6,6 +6,7 @@
 #include "core/zone_listing.h"
 
 #include "core/console.h"
+#include "core/writers.h"
 #include "core/game_state.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/writers.h"
 #include "core/random.h"
 #include "deck/deck.h"
 #include "deck/generation.h"

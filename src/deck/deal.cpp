@@ -1,7 +1,7 @@
 // The library shuffle, and the deal of the opening hand with its mulligans and starting life.
 #include "core/console.h"
 #include "core/game_state.h"
-#include "core/phases.h"
+#include "core/turn_phases.h"
 #include "core/random.h"
 #include "core/zone_listing.h"
 #include "deck/deck.h"

@@ -1,6 +1,7 @@
 // The two questions asked before a deck is made: the plan (deck size and the count of each
 // card type) and the colours the deck plays.
 #include "core/console.h"
+#include "core/writers.h"
 #include "deck/deck.h"
 
 namespace {
