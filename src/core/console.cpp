@@ -134,6 +134,10 @@ void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, 
   TermSetResetSequence(nullptr);
 }
 
+void ConSetInputRefill(size_t (*refill)(const char** input)) {
+  TermSetMemoryRefill(refill);
+}
+
 void ConSetExitHook(void (*hook)(int code)) {
   exitHook = hook;
 }

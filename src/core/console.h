@@ -46,6 +46,10 @@ void ConStartTerminal(ColourMode mode);
 void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, size_t),
                     bool colour);
 
+// Memory input that is answered as it goes: when the input runs out, refill points *input at
+// more bytes and returns their count (0 ends the input). Set after ConStartMemory.
+void ConSetInputRefill(size_t (*refill)(const char** input));
+
 // In place of exit(): tests install a hook that unwinds instead of ending the process.
 void ConSetExitHook(void (*hook)(int code));
 

@@ -29,6 +29,7 @@ const char* memInput;
 size_t memLength;
 size_t memPos;
 void (*memSink)(const char*, size_t);
+size_t (*memRefill)(const char**);  // asked for more input when it runs out; may be null
 
 // Read-ahead of the real input.
 uint8_t inBuffer[4096];
@@ -147,8 +148,13 @@ void TermStartMemory(const char* input, size_t length, void (*sink)(const char*,
   memLength = length;
   memPos = 0;
   memSink = sink;
+  memRefill = nullptr;
   inPos = inLen = 0;
   inEnded = false;
+}
+
+void TermSetMemoryRefill(size_t (*refill)(const char** input)) {
+  memRefill = refill;
 }
 
 bool TermInputIsTerminal() {
@@ -175,7 +181,14 @@ void TermWrite(const char* bytes, size_t length) {
 
 int TermReadByte() {
   if (memoryMode) {
-    if (memPos >= memLength) return -1;
+    if (memPos >= memLength) {
+      const char* more = nullptr;
+      size_t length = memRefill != nullptr ? memRefill(&more) : 0;
+      if (length == 0 || more == nullptr) return -1;
+      memInput = more;
+      memLength = length;
+      memPos = 0;
+    }
     return static_cast<uint8_t>(memInput[memPos++]);
   }
   if (inPos < inLen) return inBuffer[inPos++];

@@ -12,6 +12,11 @@ void TermStartFds();
 // Memory input and a sink for output instead of file descriptors.
 void TermStartMemory(const char* input, size_t length, void (*sink)(const char*, size_t));
 
+// Memory input that asks for more when it runs out: refill points *input at the next bytes
+// and returns how many there are; 0 ends the input. Output is flushed before every read, so a
+// refill has seen everything the game wrote up to its question.
+void TermSetMemoryRefill(size_t (*refill)(const char** input));
+
 bool TermInputIsTerminal();
 bool TermOutputIsTerminal();
 
