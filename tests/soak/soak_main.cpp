@@ -1,0 +1,36 @@
+// The long soak: SOAK_SESSIONS sessions (default 1000) from SOAK_SEED (default 1), each in a
+// child process of this sanitized, checked build. Prints the figures; any finding fails the run
+// and leaves its keys in SOAK_DIR (default: the current folder) for `vellumar --seed N`.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/soak_driver.h"
+
+namespace {
+long EnvNumber(const char* name, long fallback) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  char* end = nullptr;
+  long value = std::strtol(text, &end, 10);
+  return (end != nullptr && *end == '\0' && value >= 0) ? value : fallback;
+}
+}  // namespace
+
+int main() {
+  long sessions = EnvNumber("SOAK_SESSIONS", 1000);
+  long seed = EnvNumber("SOAK_SEED", 1);
+  const char* folder = std::getenv("SOAK_DIR");
+  auto start = std::chrono::steady_clock::now();
+  SoakFigures f = RunSoak(static_cast<uint64_t>(seed), sessions, folder ? folder : ".");
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("soak: %ld sessions from seed %ld in %.1f s\n", f.sessions, seed, seconds);
+  std::printf("  games finished      %ld\n", f.games);
+  std::printf("  turns               %ld\n", f.turns);
+  std::printf("  stack entries       %ld (in %ld sessions)\n", f.pushes, f.sessionsWithStack);
+  std::printf("  combats             %ld (in %ld sessions)\n", f.combats, f.sessionsWithCombat);
+  std::printf("  findings            %ld\n", f.findings);
+  if (f.findings > 0) std::printf("  first finding       %s\n", f.firstFinding.c_str());
+  return f.findings == 0 ? 0 : 1;
+}

@@ -1,0 +1,351 @@
+#include "support/soak_driver.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "core/console.h"
+#include "core/game_loop.h"
+#include "core/game_state.h"
+#include "core/random.h"
+
+namespace {
+
+constexpr size_t kTailKeep = 8192;   // bytes of output the driver remembers
+constexpr int kSessionSeconds = 60;  // a session silent for this long has hung
+constexpr size_t kDefaultKeyBytes = 20000;
+
+// ---- One session's driver state (a session runs alone in its process) -------------------------
+std::mt19937_64 choices;
+SoakSession* session;
+size_t keyLimit;
+std::string tail;         // the end of what the game wrote
+std::string sinceAnswer;  // what it wrote since the last answer: the listings of this question
+std::string answer;       // the bytes handed to the game, alive until it has read them
+int keyPipe = -1;         // in a child: every answer is sent to the parent as it is given
+size_t menuAnswersInRow;  // menu keys since the last pass, so a menu always passes in time
+
+struct ProgramEnded {
+  int code;
+};
+[[noreturn]] void ThrowEnded(int code) {
+  throw ProgramEnded{code};
+}
+
+long Count(const std::string& text, const char* marker) {
+  long count = 0;
+  size_t length = std::strlen(marker);
+  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + length))
+    ++count;
+  return count;
+}
+
+// Markers are counted over the new bytes plus the end of the old, so one cut by a flush counts.
+void Sink(const char* bytes, size_t length) {
+  constexpr size_t kOverlap = 31;
+  size_t old = tail.size() > kOverlap ? kOverlap : tail.size();
+  std::string window = tail.substr(tail.size() - old) + std::string(bytes, length);
+  auto counted = [&](const char* marker) {
+    return Count(window, marker) - Count(window.substr(0, old), marker);
+  };
+  session->turns += counted("Please enter to continued...");
+  session->pushes += counted("[Stack resolve]=");
+  session->combats += counted("[RESOLVE DAMAGE]");
+  session->games += counted(" winner!!!") + counted(" winnner!!!");
+  tail.append(bytes, length);
+  if (tail.size() > kTailKeep) tail.erase(0, tail.size() - kTailKeep);
+  sinceAnswer.append(bytes, length);
+}
+
+int Pick(int count) {
+  return static_cast<int>(choices() % static_cast<uint64_t>(count));
+}
+bool Chance(int percent) {
+  return Pick(100) < percent;
+}
+
+// The line the game is asking on: the unfinished last line, or the last whole line when the
+// question ended its line.
+std::string QuestionLine() {
+  size_t end = tail.size();
+  if (end > 0 && tail[end - 1] == '\n') --end;
+  size_t start = tail.rfind('\n', end == 0 ? 0 : end - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  return tail.substr(start, end - start);
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+  size_t length = std::strlen(end);
+  return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
+}
+bool Has(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Display number of a card line of a listing ("N/A", "-", the number in 3 columns, " ["),
+// or -1 when the line is no card line.
+int CardLineNumber(const std::string& line) {
+  size_t at = 0;
+  if (line.compare(0, 3, "N/A") == 0) at = 3;
+  if (at < line.size() && line[at] == '-') ++at;
+  if (line.size() < at + 5 || line.compare(at + 3, 2, " [") != 0) return -1;
+  int number = 0;
+  bool digits = false;
+  for (size_t i = at; i < at + 3; ++i) {
+    char ch = line[i];
+    if (ch == ' ' && !digits) continue;
+    if (ch < '0' || ch > '9') return -1;
+    number = number * 10 + (ch - '0');
+    digits = true;
+  }
+  return digits ? number : -1;
+}
+
+// The card numbers listed for the question being asked.
+std::vector<int> ListedNumbers() {
+  std::vector<int> numbers;
+  size_t start = 0;
+  while (start < sinceAnswer.size()) {
+    size_t end = sinceAnswer.find('\n', start);
+    if (end == std::string::npos) end = sinceAnswer.size();
+    int number = CardLineNumber(sinceAnswer.substr(start, end - start));
+    if (number > 0) numbers.push_back(number);
+    start = end + 1;
+  }
+  return numbers;
+}
+
+// Something nobody should type, for a line.
+std::string Garbage() {
+  switch (Pick(7)) {
+    case 0:
+      return std::string(300 + Pick(400), static_cast<char>('a' + Pick(26)));
+    case 1:
+      return "99999999999999";
+    case 2:
+      return std::to_string(-1 - Pick(40000));
+    case 3:
+      return "\xff\xfe\xc3(\xed\xa0\x80";
+    case 4:
+      return "\x1b[31m\x1b[2J\x1b[?25l";
+    case 5:
+      return "12x";
+    default: {
+      std::string bytes;
+      for (int i = Pick(20); i > 0; --i) bytes += static_cast<char>(1 + Pick(255));
+      return bytes;
+    }
+  }
+}
+
+std::string Line(const std::string& text) {
+  std::string line;
+  for (char ch : text) {
+    if (ch != '\n') line += ch;
+  }
+  return line + "\n";
+}
+
+std::string Number(int value) {
+  return std::to_string(value) + "\n";
+}
+
+std::string AnswerNumberPrompt(const std::string& question) {
+  if (Chance(3)) return Line(Garbage());
+  // A negative answer here ends the program: a real path, but a rare one.
+  if (Has(question, " Attack to block Creature No#") && Chance(2)) return Number(-1);
+  std::vector<int> listed = ListedNumbers();
+  int roll = Pick(100);
+  if (roll < 35) return Number(0);
+  if (roll < 85 && !listed.empty())
+    return Number(listed[static_cast<size_t>(Pick(static_cast<int>(listed.size())))]);
+  return Number(Pick(110) - 5);
+}
+
+std::string AnswerMenu() {
+  // A pass at least every twenty keys keeps every exchange finite.
+  ++menuAnswersInRow;
+  if (menuAnswersInRow > 20 || Chance(28)) {
+    menuAnswersInRow = 0;
+    return Chance(85) ? "0" : " ";
+  }
+  static const char kKeys[] = "3345556667788991234ESTCPxe\n";
+  if (Chance(1)) return std::string(1, static_cast<char>(Pick(256)));
+  if (Chance(1) && Chance(20)) return "Q";
+  return std::string(1, kKeys[Pick(static_cast<int>(sizeof kKeys) - 1)]);
+}
+
+std::string AnswerName() {
+  static const char* const kNames[] = {"", "Ann", "Bo", "Tavrin Holbreck", "\xce\xa9mega"};
+  if (Chance(10)) return Line(Garbage());
+  return Line(kNames[Pick(5)]);
+}
+
+// The answer to the question the game is asking now.
+std::string Answer() {
+  std::string question = QuestionLine();
+  if (EndsWith(question, "No#")) return AnswerNumberPrompt(question);
+  if (Has(question, "Choose Q,E,S,T,C, ,0..9 ->")) return AnswerMenu();
+  if (Has(question, "Please enter to continued...")) return Chance(97) ? "\n" : Line(Garbage());
+  if (Has(question, "Play Again? (Y/n)")) return Chance(35) ? "y" : "n";
+  if (Has(question, "'s name is ")) return AnswerName();
+  if (Has(question, "new Deck ok? (Y/n) (L)oad")) return Chance(8) ? "L" : "x";
+  if (Has(question, " Deck ok? (Y/n) (S)ave")) {
+    int roll = Pick(100);
+    return roll < 12 ? "N" : (roll < 17 ? "S" : "y");
+  }
+  if (Has(question, "or (Q)uit")) return Chance(15) ? "q" : (Chance(50) ? "1" : "2");
+  if (Has(question, "filename to")) {
+    static const char* const kFiles[] = {"auto1.dec", "auto2.dec", "mine.dec",
+                                         "",          "no/such/x", "."};
+    return Line(kFiles[Pick(6)]);
+  }
+  if (Has(question, "[0-default]?")) {
+    static const int kSizes[] = {0, 0, 25, 25, 40, 60, 100, 7};
+    return Number(kSizes[Pick(8)]);
+  }
+  if (Has(question, "(Maximum=")) {
+    int maximum = std::atoi(question.c_str() + question.find("(Maximum=") + 9);
+    if (Chance(4)) return Number(maximum + 1 + Pick(200));
+    return Number(maximum <= 0 ? 0 : Pick(maximum / 2 + 1) + (Chance(50) ? maximum / 3 : 0));
+  }
+  if (Has(question, "How many color you play?")) return Number(Chance(5) ? 9 : 1 + Pick(5));
+  if (Has(question, "Deck color ")) return Number(Chance(5) ? 0 : 1 + Pick(5));
+  if (Has(question, " Shuffle ok? (Y/n)")) return Chance(90) ? "y" : "n";
+  if (Has(question, " muligan? (Y/n)")) return Chance(15) ? "y" : "n";
+  if (CardLineNumber(question) > 0) return Chance(99) ? "n" : "Y";  // a listing's pause
+  // Anything else is read as a key or a line: something harmless either way.
+  return Chance(50) ? "\n" : "n";
+}
+
+size_t Refill(const char** input) {
+  if (session->keys.size() >= keyLimit) return 0;
+  answer = Answer();
+  session->keys += answer;
+  if (keyPipe >= 0) {
+    const char* bytes = answer.data();
+    size_t left = answer.size();
+    while (left > 0) {
+      ssize_t done = write(keyPipe, bytes, left);
+      if (done <= 0) break;
+      bytes += done;
+      left -= static_cast<size_t>(done);
+    }
+  }
+  sinceAnswer.clear();
+  *input = answer.data();
+  return answer.size();
+}
+
+bool SaveFinding(const std::string& folder, uint64_t seed, const std::string& keys,
+                 std::string* path) {
+  *path = folder + "/soak-finding-" + std::to_string(seed) + ".keys";
+  FILE* file = std::fopen(path->c_str(), "wb");
+  if (file == nullptr) return false;
+  bool written = std::fwrite(keys.data(), 1, keys.size(), file) == keys.size();
+  return std::fclose(file) == 0 && written;
+}
+
+// Reads the child's keys until it closes its end, or until it has been silent too long.
+bool ReadKeys(int fd, std::string* keys) {
+  char buffer[4096];
+  for (;;) {
+    struct pollfd wait = {fd, POLLIN, 0};
+    int ready = poll(&wait, 1, kSessionSeconds * 1000);
+    if (ready == 0) return false;
+    if (ready < 0) continue;
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) return true;
+    keys->append(buffer, static_cast<size_t>(got));
+  }
+}
+
+}  // namespace
+
+SoakSession PlaySoakSession(uint64_t seed, size_t maxKeyBytes) {
+  SoakSession result;
+  session = &result;
+  keyLimit = maxKeyBytes == 0 ? kDefaultKeyBytes : maxKeyBytes;
+  choices.seed(seed * 0x9E3779B97F4A7C15ull + 1);
+  tail.clear();
+  sinceAnswer.clear();
+  menuAnswersInRow = 0;
+  ResetGameState();
+  SeedRandom(seed);
+  ConStartMemory("", 0, Sink, false);
+  ConSetInputRefill(Refill);
+  ConSetExitHook(ThrowEnded);
+  try {
+    RunSession();
+  } catch (const ProgramEnded& ended) {
+    result.exitCode = ended.code;
+  }
+  ConSetExitHook(nullptr);
+  session = nullptr;
+  return result;
+}
+
+SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder) {
+  SoakFigures figures;
+  std::error_code error;
+  std::filesystem::path previous = std::filesystem::current_path(error);
+  std::string where = std::filesystem::absolute(folder, error).string();
+  std::filesystem::current_path(where, error);
+  if (error) return figures;
+  for (long i = 0; i < sessions; ++i) {
+    uint64_t seed = firstSeed + static_cast<uint64_t>(i);
+    int keys[2], counts[2];
+    if (pipe(keys) != 0) break;
+    if (pipe(counts) != 0) {
+      close(keys[0]);
+      close(keys[1]);
+      break;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+      close(keys[0]);
+      close(counts[0]);
+      keyPipe = keys[1];
+      SoakSession played = PlaySoakSession(seed, 0);
+      long report[4] = {played.games, played.turns, played.pushes, played.combats};
+      ssize_t sent = write(counts[1], report, sizeof report);
+      _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 3);
+    }
+    close(keys[1]);
+    close(counts[1]);
+    std::string typed;
+    bool finished = child > 0 && ReadKeys(keys[0], &typed);
+    if (child > 0 && !finished) kill(child, SIGKILL);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    long report[4] = {0, 0, 0, 0};
+    bool reported = read(counts[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    close(keys[0]);
+    close(counts[0]);
+
+    ++figures.sessions;
+    bool clean = finished && reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!clean) {
+      ++figures.findings;
+      std::string path;
+      if (SaveFinding(where, seed, typed, &path) && figures.firstFinding.empty())
+        figures.firstFinding = path;
+      continue;
+    }
+    figures.games += report[0];
+    figures.turns += report[1];
+    figures.pushes += report[2];
+    figures.combats += report[3];
+    if (report[2] > 0) ++figures.sessionsWithStack;
+    if (report[3] > 0) ++figures.sessionsWithCombat;
+  }
+  std::filesystem::current_path(previous, error);
+  return figures;
+}

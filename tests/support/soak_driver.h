@@ -1,0 +1,41 @@
+// The soak: whole sessions played on the in-memory console by a driver that reads each question
+// the game asks and answers it, mostly as a player would (legal keys, listed card numbers) and
+// sometimes as nobody should (random bytes, long lines, huge and negative numbers, broken
+// UTF-8, escape sequences). Each session runs in a child process, so a crash, a sanitizer report
+// or a broken invariant of the checked build ends only that session and is recorded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the driver typed in one session and what the game showed of it.
+struct SoakSession {
+  std::string keys;   // every byte fed to the game, in order
+  int exitCode = -1;  // the code the game ended with
+  long games = 0;     // games played to their winner line
+  long turns = 0;     // turns finished
+  long pushes = 0;    // stack entries resolved
+  long combats = 0;   // combat damage steps dealt
+};
+
+// Plays the session of seed in this process and returns it. The game's random generator and
+// the driver's choices both follow from seed, so a session replays exactly. Stops feeding
+// input (the game then ends with "Input ended.") after maxKeyBytes bytes.
+SoakSession PlaySoakSession(uint64_t seed, size_t maxKeyBytes);
+
+struct SoakFigures {
+  long sessions = 0;
+  long games = 0;
+  long turns = 0;
+  long pushes = 0;
+  long combats = 0;
+  long sessionsWithStack = 0;   // sessions in which at least one entry resolved
+  long sessionsWithCombat = 0;  // sessions in which combat damage was dealt
+  long findings = 0;            // sessions that crashed, aborted, hung or broke an invariant
+  std::string firstFinding;     // the replay file of the first finding, if any
+};
+
+// Plays sessions seeds firstSeed, firstSeed + 1, ..., each in a child process with a time
+// limit. A finding writes soak-finding-SEED.keys (the bytes to feed `vellumar --seed SEED`)
+// into folder. The sessions run in folder, where the game's automatic saves go.
+SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder);
