@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "core/writers.h"
 #include "core/random.h"
+#include "core/writers.h"
 #include "deck/deck.h"
 #include "deck/generation.h"
 
@@ -238,6 +238,13 @@ void MakeCard(GenerationRun& run, int p, int c, int type) {
   }
 }
 
+bool AnyCountLeft(const DeckPlan& plan) {
+  for (int type = 1; type <= kCardTypes; ++type) {
+    if (plan.entry[type] > 0) return true;
+  }
+  return false;
+}
+
 void WritePlanSummary(const DeckPlan& plan) {
   for (int type = 1; type <= kCardTypes; ++type) {
     ConWrite(AttributeName(type), 15);
@@ -254,7 +261,12 @@ bool CheckDeckPlan(DeckPlan& plan) {
   for (int type = 1; type <= kCardTypes; ++type) sum += plan.entry[type];
   int difference = plan.entry[PLAN_DECK_SIZE] - sum;
   if (difference == 0) return true;
-  plan.entry[ATTR_LAND] = static_cast<int8_t>(plan.entry[ATTR_LAND] + difference);
+  // Counts from a loaded plan can be anything: the land count takes the difference in a wide
+  // integer and keeps the nearest value a plan entry can hold, never the wrapped one.
+  int lands = plan.entry[ATTR_LAND] + difference;
+  if (lands > INT8_MAX) lands = INT8_MAX;
+  if (lands < INT8_MIN) lands = INT8_MIN;
+  plan.entry[ATTR_LAND] = static_cast<int8_t>(lands);
   return false;
 }
 
@@ -272,15 +284,20 @@ void GenerateDeck(int p) {
   }
 
   // The counts of the plan are used up as the cards are made; a drawn type with none left
-  // is drawn again. The plan check makes the counts cover every card.
+  // is drawn again. The plan check makes the counts cover every card of a plan the dialogue
+  // made; should a loaded plan leave no type with a count, the remaining cards are lands.
   int deckSize = plan.entry[PLAN_DECK_SIZE];
   for (int c = 1; c <= deckSize && c <= kMaxCards; ++c) {
-    int type;
-    do {
+    int type = ATTR_LAND;
+    if (AnyCountLeft(plan)) {
+      do {
+        ClearCard(p, c);
+        type = 1 + Random(kCardTypes);
+      } while (plan.entry[type] <= 0);
+      --plan.entry[type];
+    } else {
       ClearCard(p, c);
-      type = 1 + Random(kCardTypes);
-    } while (plan.entry[type] <= 0);
-    --plan.entry[type];
+    }
     MakeCard(run, p, c, type);
   }
   plan = kept;
