@@ -1,7 +1,11 @@
 // Faults found by trying the game as a hostile deck file and a careless user would, each kept
 // here with the case that showed it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "core/game_state.h"
@@ -41,6 +45,42 @@ TEST(Hardening, GenerationEndsForPlansNoDialogueMakes) {
       EXPECT_NE(FirstCardType(0, card), 0) << c.what << " card " << card;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Standard input in non-blocking mode with nothing in it yet: the game waits for the keys
+// instead of taking the empty read for the end of input.
+TEST(Hardening, NonBlockingInputIsWaitedFor) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "3", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  usleep(300 * 1000);        // the game starts and asks with no input there
+  signal(SIGPIPE, SIG_IGN);  // a game that has already given up closed its end
+  const char keys[] = "y";   // title: keep the size; then the input ends
+  EXPECT_EQ(write(in[1], keys, 1), 1);
+  close(in[1]);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<size_t>(got));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_NE(output.find("Player 0's name is "), std::string::npos) << output;
 }
 
 }  // namespace

@@ -196,6 +196,13 @@ int TermReadByte() {
   for (;;) {
     ssize_t got = read(STDIN_FILENO, inBuffer, sizeof inBuffer);
     if (got < 0 && errno == EINTR) continue;
+    // Input left non-blocking (by another program, or an empty non-blocking pipe) has
+    // nothing yet, which is not its end: wait until it has.
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+      poll(&fd, 1, -1);
+      continue;
+    }
     if (got <= 0) {
       inEnded = true;
       return -1;
