@@ -2,14 +2,19 @@
 // here with the case that showed it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 
 #include "core/game_state.h"
 #include "deck/deck.h"
+#include "support/process.h"
 #include "support/session.h"
 
 namespace {
@@ -81,6 +86,71 @@ TEST(Hardening, NonBlockingInputIsWaitedFor) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_NE(output.find("Player 0's name is "), std::string::npos) << output;
+}
+
+}  // namespace
+
+namespace {
+
+// What the game writes on a pseudo-terminal up to its first deck question, run with args and,
+// when noColour is set, NO_COLOR=1 in its environment.
+std::string ScreenUpToTheDeckQuestion(const char* colourOption, bool noColour) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "";
+  pid_t child = fork();
+  if (child == 0) {
+    close(master);
+    login_tty(slave);
+    setenv("TERM", "xterm", 1);
+    if (noColour) setenv("NO_COLOR", "1", 1);
+    execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "3", colourOption,
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(slave);
+  std::string screen;
+  const char keys[] = "yAnn\n";  // title: keep the size; the name
+  if (write(master, keys, sizeof keys - 1) < 0) return "";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (screen.find("new Deck ok?") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd fd = {master, POLLIN, 0};
+    if (poll(&fd, 1, 100) <= 0) continue;
+    char buffer[1024];
+    ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    screen.append(buffer, static_cast<size_t>(got));
+  }
+  close(master);  // the game is hung up on
+  int status = 0;
+  waitpid(child, &status, 0);
+  return screen;
+}
+
+// Every escape sequence in text other than the clear screen and the cursor home.
+size_t OtherEscapes(const std::string& text) {
+  size_t count = 0;
+  for (size_t at = text.find('\x1b'); at != std::string::npos; at = text.find('\x1b', at + 1)) {
+    if (text.compare(at, 4, "\x1b[2J") != 0 && text.compare(at, 3, "\x1b[H") != 0) ++count;
+  }
+  return count;
+}
+
+// Two players share one screen, so it clears between their set-ups in every colour mode; the
+// colours themselves follow the option.
+TEST(Hardening, TheScreenClearsWithoutColourToo) {
+  for (bool noColour : {false, true}) {
+    const char* option = noColour ? "--color=auto" : "--color=never";
+    std::string screen = ScreenUpToTheDeckQuestion(option, noColour);
+    EXPECT_NE(screen.find("new Deck ok?"), std::string::npos) << option;
+    EXPECT_NE(screen.find("\x1b[2J\x1b[H"), std::string::npos) << option;
+    EXPECT_EQ(OtherEscapes(screen), 0u) << option;
+  }
+  // Into a pipe, only --color=always clears.
+  ProcessResult never = RunGame({"--seed", "3", "--color=never"}, "yAnn\n");
+  EXPECT_EQ(never.output.find('\x1b'), std::string::npos);
+  ProcessResult always = RunGame({"--seed", "3", "--color=always"}, "yAnn\n");
+  EXPECT_NE(always.output.find("\x1b[2J\x1b[H"), std::string::npos);
 }
 
 }  // namespace

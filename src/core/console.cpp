@@ -14,7 +14,8 @@ constexpr size_t kOutputCapacity = 1 << 16;
 char outBuffer[kOutputCapacity];
 size_t outLength;
 
-bool colourEnabled;  // escape sequences may be written at all
+bool colourEnabled;  // colour escape sequences may be written
+bool clearEnabled;   // the screen may be cleared: a real screen, or colour forced on
 int textColour = PC_LIGHT_GREY;
 int backColour = PC_BLACK;
 int emittedText = -1;  // colours the terminal shows now; -1 = unknown
@@ -112,14 +113,17 @@ void PutSpaces(int count) {
 void ConStartTerminal(ColourMode mode) {
   TermStartFds();
   TermSetPendingOutput(outBuffer, &outLength);
+  const char* term = getenv("TERM");
+  bool screen = TermOutputIsTerminal() && !(term != nullptr && std::strcmp(term, "dumb") == 0);
   bool colour = mode == COLOUR_ALWAYS;
   if (mode == COLOUR_AUTO) {
-    const char* term = getenv("TERM");
     const char* noColour = getenv("NO_COLOR");
-    colour = TermOutputIsTerminal() && !(term != nullptr && std::strcmp(term, "dumb") == 0) &&
-             (noColour == nullptr || noColour[0] == '\0');
+    colour = screen && (noColour == nullptr || noColour[0] == '\0');
   }
   colourEnabled = colour;
+  // Players take turns at one screen, so it is cleared whatever the colours; a pipe or a file
+  // gets the clearing only when escapes are asked for.
+  clearEnabled = screen || mode == COLOUR_ALWAYS;
 }
 
 void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, size_t),
@@ -127,6 +131,7 @@ void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, 
   TermStartMemory(input, length, sink);
   outLength = 0;
   colourEnabled = colour;
+  clearEnabled = colour;
   textColour = PC_LIGHT_GREY;
   backColour = PC_BLACK;
   emittedText = emittedBack = -1;
@@ -171,7 +176,7 @@ void ConFlush() {
 }
 
 void ConClearScreen() {
-  if (!colourEnabled) return;  // a plain transcript has no screen to clear
+  if (!clearEnabled) return;  // a plain transcript has no screen to clear
   EmitColours();
   PutRaw("\x1b[2J\x1b[H", 7);
   atLineStart = true;
