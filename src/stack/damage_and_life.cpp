@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int kDecimalBase = 10;  // a skill's amount is the last decimal digit of its code
+
 // The caster's name and the source's number, with which most lines start.
 void WriteCasterAndSource(int caster, int source) {
   WriteNameAndNumber(caster, players[caster].stats[source].number);
@@ -23,7 +25,7 @@ void WriteNameToLife(int p) {
 
 // A skill's amount: the last decimal digit of its tap ability code (-43 gives 3).
 int SkillAmount(int caster, int source) {
-  return std::abs(static_cast<int>(players[caster].stats[source].tapAbilityCode)) % 10;
+  return std::abs(static_cast<int>(players[caster].stats[source].tapAbilityCode)) % kDecimalBase;
 }
 
 // Both the caster and the opponent lose |amount|, then every creature of the caster and then of
@@ -115,6 +117,7 @@ void DamageSpell(int caster, int source) {
     ConLineEnd();
     CheckTarget(opponent, aim.card);
   } else if (a2 > 0) {
+    // The creature alone: a miss is only the illegal-target line.
     Aim aim = AimAtOpponent(caster, source);
     if (CreatureInPlay(opponent, aim.card)) {
       CardStats& s = players[opponent].stats[aim.card];
@@ -134,6 +137,7 @@ void DamageSpell(int caster, int source) {
     SourceToGraveyard(caster, source);
     CheckTarget(opponent, aim.card);
   } else if (a1 > 0) {
+    // The opponent alone.
     SourceToGraveyard(caster, source);
     ChangeLife(opponent, -a1);
     WriteCasterAndSource(caster, source);
@@ -148,6 +152,7 @@ void DamageSpell(int caster, int source) {
   // Any other amounts do nothing, and the source waits in the Stack zone.
 }
 
+// A positive first amount is the life the caster gains; anything else waits on the stack.
 void GainLifeSpell(int caster, int source) {
   int a1 = players[caster].stats[source].power;
   if (a1 <= 0) return;

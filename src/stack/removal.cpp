@@ -91,6 +91,7 @@ void DestroySpell(int caster, int source) {
     SourceToGraveyard(caster, source);
     if (c != 0 && HasAttribute(opponent, c, ATTR_CREATURE)) CheckTarget(opponent, c);
   } else if (a1 < 0) {
+    // One of the opponent's lands.
     int c = FindTargetOf(opponent, stored);
     if (LandInPlay(opponent, c)) {
       DestroyLand(caster, source, opponent, c);
@@ -109,6 +110,7 @@ void DestroySpell(int caster, int source) {
       });
     }
   } else if (a2 < 0) {
+    // Every land in play, the caster's first; no creature is touched.
     SourceToGraveyard(caster, source);
     for (int owner : BothSides(caster)) {
       ForEachCardByNumber(owner == 0, owner, [&](int, int c) {
@@ -116,6 +118,7 @@ void DestroySpell(int caster, int source) {
       });
     }
   } else {
+    // No amounts: one of the opponent's creatures.
     int c = FindTargetOf(opponent, stored);
     if (CreatureInPlay(opponent, c)) {
       DestroyCreature(caster, source, " destroy ", opponent, c);
@@ -149,6 +152,7 @@ void UnsummonSpell(int caster, int source) {
   SourceToGraveyard(caster, source);
 }
 
+// A dead creature of the caster's own comes back to the hand.
 void RaiseDeadSpell(int caster, int source) {
   int c = FindTargetOf(caster, players[caster].stats[source].target);
   if (c != 0 && players[caster].zone[c] == ZONE_GRAVEYARD &&
