@@ -441,6 +441,7 @@ TEST(CombatLinks, StateCheckNamesABrokenLink) {
       {nullptr, ZONE_ATTACK, 0},
       {nullptr, ZONE_ATTACK, 10},
       {nullptr, ZONE_BLOCK, 1},
+      {nullptr, ZONE_BLOCK, 0},  // the ENDING cleared it after combat was skipped (E key)
       {nullptr, ZONE_PLAY, 40},  // outside combat a target is a spell's business
       {"attacker linked to no card of the other player", ZONE_ATTACK, 11},
       {"attacker linked to no card of the other player", ZONE_ATTACK, -3},
