@@ -35,8 +35,9 @@ constexpr const char* kHelp =
     "  --version           show the version and exit\n"
     "\n"
     "Exit status: 0 when the players decline another game; 1 when the game is quit or ends\n"
-    "early (quit key, listing pause, stack overflow, end of input); 2 for a wrong option or\n"
-    "a refused deck file.\n";
+    "early (quit key, listing pause, stack overflow, end of input, or a negative answer to\n"
+    "\"Attack to block Creature No#\", the choice of an attacker's first blocker); 2 for a\n"
+    "wrong option or a refused deck file.\n";
 
 [[noreturn]] void UsageError(const char* problem, const char* what) {
   Say(STDERR_FILENO, "vellumar: ");

@@ -54,6 +54,25 @@ const char* CheckStack() {
   return nullptr;
 }
 
+// The combat links: an attacker names the blocker it fights first, a blocker the attacker it
+// stands in front of; either link is 0 (an attacker not blocked, a blocker whose link the end
+// of a turn cleared after combat was skipped) or the display number of a card of the other
+// player.
+const char* CheckCombatLinks() {
+  for (int p = 0; p < 2; ++p) {
+    bool otherFlag = Opponent(p) == 0;
+    for (int c = 1; c <= DeckSize(p); ++c) {
+      int zone = players[p].zone[c];
+      int target = players[p].stats[c].target;
+      if ((zone != ZONE_ATTACK && zone != ZONE_BLOCK) || target == 0) continue;
+      if (FindChosenCard(otherFlag, static_cast<int16_t>(target)) != 0) continue;
+      return zone == ZONE_ATTACK ? "attacker linked to no card of the other player"
+                                 : "blocker linked to no card of the other player";
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const char* GameStateFault() {
@@ -65,7 +84,8 @@ const char* GameStateFault() {
     if (players[p].landPlayed > 1 || players[p].attackDeclared > 1 || players[p].hasActed > 1)
       return "turn flag not 0 or 1";
   }
-  return CheckStack();
+  if (const char* fault = CheckStack()) return fault;
+  return CheckCombatLinks();
 }
 
 #ifdef VELLUMAR_CHECKED
