@@ -82,8 +82,8 @@ const std::string kNoLoss = "Tavrin attack 0 damages to Holbreck   20\n";
 const CombatCase kCombatCases[] = {
     {"a 3/3 against a 2/2",
      [] {
-       PutCreature(0, 2, ZONE_ATTACK, 3, 3);
-       PutCreature(1, 5, ZONE_BLOCK, 2, 2);
+       PutFighter(0, 2, ZONE_ATTACK, 3, 3);
+       PutFighter(1, 5, ZONE_BLOCK, 2, 2);
        LinkBlock(5, 2, true);
      },
      {"", "", "Holbreck  5 do 2 damage to Tavrin  2 = 1.\n",
@@ -94,8 +94,8 @@ const CombatCase kCombatCases[] = {
      [] { EXPECT_EQ(StatsOf(0, 2).curToughness, 1); }},
     {"a 3/3 trampler against a 2/2",
      [] {
-       PutCreature(0, 2, ZONE_ATTACK, 3, 3, {ATTR_TRAMPLE});
-       PutCreature(1, 5, ZONE_BLOCK, 2, 2);
+       PutFighter(0, 2, ZONE_ATTACK, 3, 3, {ATTR_TRAMPLE});
+       PutFighter(1, 5, ZONE_BLOCK, 2, 2);
        LinkBlock(5, 2, true);
      },
      {"", "", "Holbreck  5 do 2 damage to Tavrin  2 = 1.\n",
@@ -109,8 +109,8 @@ const CombatCase kCombatCases[] = {
      nullptr},
     {"two unblocked attackers make one blow",
      [] {
-       PutCreature(0, 1, ZONE_ATTACK, 2, 2);
-       PutCreature(0, 3, ZONE_ATTACK, 4, 1);
+       PutFighter(0, 1, ZONE_ATTACK, 2, 2);
+       PutFighter(0, 3, ZONE_ATTACK, 4, 1);
      },
      {"", "", "",
       "Tavrin  1 do 2 damage to Holbreck\n"
@@ -122,8 +122,8 @@ const CombatCase kCombatCases[] = {
      nullptr},
     {"a first striker kills its blocker before it strikes back",
      [] {
-       PutCreature(0, 1, ZONE_ATTACK, 2, 2, {ATTR_FIRST_STRIKE});
-       PutCreature(1, 4, ZONE_BLOCK, 2, 2);
+       PutFighter(0, 1, ZONE_ATTACK, 2, 2, {ATTR_FIRST_STRIKE});
+       PutFighter(1, 4, ZONE_BLOCK, 2, 2);
        LinkBlock(4, 1, true);
      },
      {"", "Tavrin  1 do 0 first strike damage to Holbreck  4 = 0.\n", "", "",
@@ -134,8 +134,8 @@ const CombatCase kCombatCases[] = {
      [] { EXPECT_EQ(StatsOf(0, 1).curToughness, 2); }},
     {"a first-strike trampler hits its blocker twice",
      [] {
-       PutCreature(0, 1, ZONE_ATTACK, 3, 3, {ATTR_FIRST_STRIKE, ATTR_TRAMPLE});
-       PutCreature(1, 4, ZONE_BLOCK, 2, 2);
+       PutFighter(0, 1, ZONE_ATTACK, 3, 3, {ATTR_FIRST_STRIKE, ATTR_TRAMPLE});
+       PutFighter(1, 4, ZONE_BLOCK, 2, 2);
        LinkBlock(4, 1, true);
      },
      {"", "Tavrin  1 do 1 first strike damage to Holbreck  4 = -1.\n", "",
@@ -149,8 +149,8 @@ const CombatCase kCombatCases[] = {
      nullptr},
     {"a first-strike blocker strikes twice and the attacker never strikes",
      [] {
-       PutCreature(0, 1, ZONE_ATTACK, 3, 2);
-       PutCreature(1, 4, ZONE_BLOCK, 2, 2, {ATTR_FIRST_STRIKE});
+       PutFighter(0, 1, ZONE_ATTACK, 3, 2);
+       PutFighter(1, 4, ZONE_BLOCK, 2, 2, {ATTR_FIRST_STRIKE});
        LinkBlock(4, 1, true);
      },
      {"Holbreck  4 do 2 first strike damage to Tavrin  1 = 0.\n", "",
@@ -161,9 +161,9 @@ const CombatCase kCombatCases[] = {
      [] { EXPECT_EQ(StatsOf(1, 4).curToughness, 2); }},
     {"two blockers on a 5/5, the chosen one first",
      [] {
-       PutCreature(0, 2, ZONE_ATTACK, 5, 5);
-       PutCreature(1, 7, ZONE_BLOCK, 2, 2);
-       PutCreature(1, 3, ZONE_BLOCK, 3, 3);
+       PutFighter(0, 2, ZONE_ATTACK, 5, 5);
+       PutFighter(1, 7, ZONE_BLOCK, 2, 2);
+       PutFighter(1, 3, ZONE_BLOCK, 3, 3);
        LinkBlock(7, 2, true);
        LinkBlock(3, 2, false);
      },
@@ -179,10 +179,10 @@ const CombatCase kCombatCases[] = {
      nullptr},
     {"a dying attacker still gains its power and bonus",
      [] {
-       PutCreature(0, 1, ZONE_ATTACK, 2, 2, {ATTR_GAIN_LIFE});
+       PutFighter(0, 1, ZONE_ATTACK, 2, 2, {ATTR_GAIN_LIFE});
        StatsOf(0, 1).powerBonus = 1;
        StatsOf(0, 1).curPower = 3;
-       PutCreature(1, 4, ZONE_BLOCK, 3, 3);
+       PutFighter(1, 4, ZONE_BLOCK, 3, 3);
        LinkBlock(4, 1, true);
      },
      {"", "", "Holbreck  4 do 3 damage to Tavrin  1 = -1.\n",
@@ -194,9 +194,9 @@ const CombatCase kCombatCases[] = {
      nullptr},
     {"a linked blocker gains for the defender, one in Play does not",
      [] {
-       PutCreature(0, 1, ZONE_ATTACK, 1, 1);
-       PutCreature(1, 4, ZONE_BLOCK, 1, 3, {ATTR_GAIN_LIFE});
-       PutCreature(1, 6, ZONE_PLAY, 2, 2, {ATTR_GAIN_LIFE});
+       PutFighter(0, 1, ZONE_ATTACK, 1, 1);
+       PutFighter(1, 4, ZONE_BLOCK, 1, 3, {ATTR_GAIN_LIFE});
+       PutFighter(1, 6, ZONE_PLAY, 2, 2, {ATTR_GAIN_LIFE});
        LinkBlock(4, 1, true);
      },
      {"", "", "Holbreck  4 do 1 damage to Tavrin  1 = 0.\n",
@@ -209,7 +209,7 @@ const CombatCase kCombatCases[] = {
     {"no gain once the owner's life is gone",
      [] {
        players[0].life = 0;
-       PutCreature(0, 1, ZONE_ATTACK, 2, 2, {ATTR_GAIN_LIFE});
+       PutFighter(0, 1, ZONE_ATTACK, 2, 2, {ATTR_GAIN_LIFE});
      },
      {"", "", "", "Tavrin  1 do 2 damage to Holbreck\n",
       "Tavrin attack 2 damages to Holbreck   18\n"},
@@ -219,8 +219,8 @@ const CombatCase kCombatCases[] = {
      nullptr},
     {"a shielded blocker regenerates out of the block",
      [] {
-       PutCreature(0, 1, ZONE_ATTACK, 3, 3);
-       PutCreature(1, 4, ZONE_BLOCK, 2, 2, {ATTR_SHIELD});
+       PutFighter(0, 1, ZONE_ATTACK, 3, 3);
+       PutFighter(1, 4, ZONE_BLOCK, 2, 2, {ATTR_SHIELD});
        LinkBlock(4, 1, true);
      },
      {"", "", "Holbreck  4 do 2 damage to Tavrin  1 = 1.\n",
@@ -239,8 +239,8 @@ const CombatCase kCombatCases[] = {
     // nothing; one waiting on the stack keeps its target, one in the Graveyard loses it.
     {"spells naming the attacker are no blockers",
      [] {
-       PutCreature(0, 2, ZONE_ATTACK, 3, 3);
-       PutCreature(1, 5, ZONE_BLOCK, 2, 2);
+       PutFighter(0, 2, ZONE_ATTACK, 3, 3);
+       PutFighter(1, 5, ZONE_BLOCK, 2, 2);
        LinkBlock(5, 2, true);
        PutCard(1, BoardCard(6), 6, ZONE_STACK, {ATTR_INSTANT, ATTR_DAMAGE});
        PutCard(1, BoardCard(8), 8, ZONE_GRAVEYARD, {ATTR_INSTANT, ATTR_DAMAGE});
@@ -263,10 +263,10 @@ const CombatCase kCombatCases[] = {
     // linked below 0, which deals nothing at all. Card slots 0 and beyond the deck stay clean.
     {"links that name no card deal nothing",
      [] {
-       PutCreature(0, 2, ZONE_ATTACK, 3, 3, {ATTR_TRAMPLE});
-       PutCreature(0, 3, ZONE_ATTACK, 2, 2);
-       PutCreature(1, 4, ZONE_BLOCK, 2, 2);
-       PutCreature(1, 5, ZONE_BLOCK, 2, 2);
+       PutFighter(0, 2, ZONE_ATTACK, 3, 3, {ATTR_TRAMPLE});
+       PutFighter(0, 3, ZONE_ATTACK, 2, 2);
+       PutFighter(1, 4, ZONE_BLOCK, 2, 2);
+       PutFighter(1, 5, ZONE_BLOCK, 2, 2);
        LinkBlock(5, 2, false);
        StatsOf(0, 2).target = 12;
        StatsOf(0, 3).target = -1;
@@ -293,8 +293,8 @@ const CombatCase kCombatCases[] = {
     // at the top instead of wrapping below 0.
     {"toughness far below 0 does not wrap",
      [] {
-       PutCreature(0, 1, ZONE_ATTACK, 120, 5, {ATTR_FIRST_STRIKE, ATTR_TRAMPLE});
-       PutCreature(1, 4, ZONE_BLOCK, 5, 5);
+       PutFighter(0, 1, ZONE_ATTACK, 120, 5, {ATTR_FIRST_STRIKE, ATTR_TRAMPLE});
+       PutFighter(1, 4, ZONE_BLOCK, 5, 5);
        LinkBlock(4, 1, true);
      },
      {"", "Tavrin  1 do 115 first strike damage to Holbreck  4 = -115.\n", "",
@@ -342,8 +342,8 @@ INSTANTIATE_TEST_SUITE_P(Combat, CombatDamageTable, ::testing::ValuesIn(kCombatC
 // turn (the C key, then CLEAR ATTACK) finds no damage left and deals 0.
 TEST(CombatDamage, DealsTheSnapshotOnceEvenAfterLeavingCombat) {
   SetUpBoard(PHASE_DECLARE_BLOCK);
-  PutCreature(0, 1, ZONE_ATTACK, 2, 2);
-  PutCreature(0, 3, ZONE_ATTACK, 2, 2);
+  PutFighter(0, 1, ZONE_ATTACK, 2, 2);
+  PutFighter(0, 3, ZONE_ATTACK, 2, 2);
   players[0].attackDeclared = 1;
   SessionResult run = RunOnConsole("", [] {
     SnapshotCombatDamage(true, 0);
@@ -368,11 +368,11 @@ TEST(CombatDamage, DealsTheSnapshotOnceEvenAfterLeavingCombat) {
 // The snapshot takes current power, and only from creatures in combat.
 TEST(CombatDamage, SnapshotRecordsCurrentPowerOfCombatantsOnly) {
   SetUpBoard(PHASE_DECLARE_BLOCK);
-  PutCreature(0, 1, ZONE_ATTACK, 2, 2);
+  PutFighter(0, 1, ZONE_ATTACK, 2, 2);
   StatsOf(0, 1).curPower = 4;
-  PutCreature(0, 2, ZONE_PLAY, 3, 3);
-  PutCreature(1, 4, ZONE_BLOCK, 1, 1);
-  PutCreature(1, 5, ZONE_PLAY, 6, 6);
+  PutFighter(0, 2, ZONE_PLAY, 3, 3);
+  PutFighter(1, 4, ZONE_BLOCK, 1, 1);
+  PutFighter(1, 5, ZONE_PLAY, 6, 6);
   LinkBlock(4, 1, true);
   SessionResult run = RunOnConsole("", [] { SnapshotCombatDamage(true, 0); });
   EXPECT_EQ(run.output, kSnapshotLines);
@@ -386,11 +386,11 @@ TEST(CombatDamage, SnapshotRecordsCurrentPowerOfCombatantsOnly) {
 TEST(CombatDamage, PlayerOneAttacksOnHisTurn) {
   SetUpBoard(PHASE_DECLARE_BLOCK);
   activeIsPlayer0 = false;
-  PutCreature(1, 2, ZONE_ATTACK, 3, 3);
-  PutCreature(0, 6, ZONE_BLOCK, 1, 1);
+  PutFighter(1, 2, ZONE_ATTACK, 3, 3);
+  PutFighter(0, 6, ZONE_BLOCK, 1, 1);
   players[0].stats[BoardCard(6)].target = 2;
   StatsOf(1, 2).target = 6;
-  PutCreature(1, 7, ZONE_ATTACK, 1, 1);
+  PutFighter(1, 7, ZONE_ATTACK, 1, 1);
   SessionResult run = RunOnConsole("", [] {
     SnapshotCombatDamage(false, 1);
     ResolveCombatDamage(false, 1);
@@ -409,8 +409,8 @@ TEST(CombatDamage, PlayerOneAttacksOnHisTurn) {
 // Play afterwards, not into a block that is over.
 TEST(CombatDamage, ACombatantOnTheStackReturnsToPlay) {
   SetUpBoard(PHASE_CLEAR_ATTACK);
-  PutCreature(0, 1, ZONE_ATTACK, 1, 3);
-  PutCreature(1, 4, ZONE_BLOCK, 2, 2);
+  PutFighter(0, 1, ZONE_ATTACK, 1, 3);
+  PutFighter(1, 4, ZONE_BLOCK, 2, 2);
   LinkBlock(4, 1, true);
   RunOnConsole("", [] {
     SnapshotCombatDamage(true, 0);

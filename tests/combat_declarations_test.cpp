@@ -32,10 +32,10 @@ const std::string kIllegalTarget = std::string(20, ' ') + "Illegal Target!\n";
 // tapping, 7 a tapped 2/2. Number 9 is a land in the Library.
 void AttackBoard(int phase) {
   SetUpBoard(phase);
-  PutCreature(0, 2, ZONE_PLAY, 2, 2);
-  PutCreature(0, 3, ZONE_PLAY, 1, 1, {ATTR_SICKNESS});
-  PutCreature(0, 5, ZONE_PLAY, 3, 1, {ATTR_ATTACK_NO_TAP});
-  PutCreature(0, 7, ZONE_PLAY, 2, 2);
+  PutFighter(0, 2, ZONE_PLAY, 2, 2);
+  PutFighter(0, 3, ZONE_PLAY, 1, 1, {ATTR_SICKNESS});
+  PutFighter(0, 5, ZONE_PLAY, 3, 1, {ATTR_ATTACK_NO_TAP});
+  PutFighter(0, 7, ZONE_PLAY, 2, 2);
   players[0].tapped[BoardCard(7)] = 1;
 }
 
@@ -165,15 +165,15 @@ INSTANTIATE_TEST_SUITE_P(
 void BlockBoard(int phase) {
   SetUpBoard(phase);
   players[0].attackDeclared = 1;
-  PutCreature(0, 2, ZONE_ATTACK, 2, 2);
-  PutCreature(0, 4, ZONE_ATTACK, 2, 2, {ATTR_FLYING});
-  PutCreature(0, 6, ZONE_ATTACK, 3, 3, {ATTR_CANT_BE_BLOCKED});
-  PutCreature(0, 8, ZONE_PLAY, 1, 1);
+  PutFighter(0, 2, ZONE_ATTACK, 2, 2);
+  PutFighter(0, 4, ZONE_ATTACK, 2, 2, {ATTR_FLYING});
+  PutFighter(0, 6, ZONE_ATTACK, 3, 3, {ATTR_CANT_BE_BLOCKED});
+  PutFighter(0, 8, ZONE_PLAY, 1, 1);
   for (int n : {2, 4, 6}) players[0].tapped[BoardCard(n)] = 1;
-  PutCreature(1, 1, ZONE_PLAY, 1, 1);
-  PutCreature(1, 3, ZONE_PLAY, 2, 2, {ATTR_FLYING});
-  PutCreature(1, 5, ZONE_PLAY, 1, 1, {ATTR_SICKNESS});
-  PutCreature(1, 7, ZONE_PLAY, 2, 2);
+  PutFighter(1, 1, ZONE_PLAY, 1, 1);
+  PutFighter(1, 3, ZONE_PLAY, 2, 2, {ATTR_FLYING});
+  PutFighter(1, 5, ZONE_PLAY, 1, 1, {ATTR_SICKNESS});
+  PutFighter(1, 7, ZONE_PLAY, 2, 2);
   players[1].tapped[BoardCard(7)] = 1;
 }
 
@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, FirstBlockerChoice,
 // waits on the stack with the blocker's number as its target keeps it.
 TEST(DeclareBlockers, MovingABlockerUnblocksItsOldAttacker) {
   BlockBoard(PHASE_BLOCK);
-  PutCreature(0, 8, ZONE_ATTACK, 1, 1);
+  PutFighter(0, 8, ZONE_ATTACK, 1, 1);
   players[1].zone[BoardCard(1)] = ZONE_BLOCK;
   LinkBlock(1, 2, true);
   PutCard(0, BoardCard(9), 9, ZONE_STACK, {ATTR_INSTANT, ATTR_DAMAGE});
@@ -409,9 +409,9 @@ TEST(DeclareBlockers, ColoursStayWithTheSeatNotThePlayer) {
     SetUpBoard(PHASE_BLOCK);
     activeIsPlayer0 = attacker == 0;
     players[attacker].attackDeclared = 1;
-    PutCreature(attacker, 2, ZONE_ATTACK, 2, 2);
-    PutCreature(blocker, 1, ZONE_PLAY, 1, 1);
-    PutCreature(blocker, 5, ZONE_BLOCK, 1, 1);
+    PutFighter(attacker, 2, ZONE_ATTACK, 2, 2);
+    PutFighter(blocker, 1, ZONE_PLAY, 1, 1);
+    PutFighter(blocker, 5, ZONE_BLOCK, 1, 1);
     players[blocker].stats[BoardCard(5)].target = 2;
     players[attacker].stats[BoardCard(2)].target = 5;
     std::string keys =
@@ -450,7 +450,7 @@ TEST(CombatLinks, StateCheckNamesABrokenLink) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.zone << " " << c.target);
     SetUpBoard(PHASE_BLOCK);
-    PutCreature(1, 3, c.zone, 1, 1);
+    PutFighter(1, 3, c.zone, 1, 1);
     StatsOf(1, 3).target = static_cast<int8_t>(c.target);
     if (c.what == nullptr) {
       EXPECT_TRUE(GameStateIsOk()) << GameStateFault();

@@ -23,8 +23,8 @@ int BoardCard(int n) {
   return kBoardDeckSize + 1 - n;
 }
 
-int PutCreature(int p, int n, int zone, int power, int toughness,
-                std::initializer_list<int> attributes) {
+int PutFighter(int p, int n, int zone, int power, int toughness,
+               std::initializer_list<int> attributes) {
   int c = BoardCard(n);
   PutCard(p, c, n, zone, {ATTR_CREATURE});
   for (int code : attributes) SetAttribute(p, c, code);

@@ -17,8 +17,8 @@ int BoardCard(int n);
 
 // Turns player p's card with display number n into a creature in zone: printed and current
 // power and toughness as given, untapped, with the attributes listed. Returns its index.
-int PutCreature(int p, int n, int zone, int power, int toughness,
-                std::initializer_list<int> attributes = {});
+int PutFighter(int p, int n, int zone, int power, int toughness,
+               std::initializer_list<int> attributes = {});
 
 // The stats of player p's card with display number n.
 CardStats& StatsOf(int p, int n);
