@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "core/writers.h"
 #include "core/random.h"
+#include "core/writers.h"
 #include "deck/deck.h"
 #include "deck/generation.h"
 
