@@ -5,13 +5,16 @@ CMAKE_FLAGS ?=
 
 .PHONY: play build test fuzz bench clean format
 
+# The game as players get it: optimised and unchecked, even in a folder a checked build used.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar
 
 play: build
 	./$(BUILD)/vellumar
 
+# The tests link the checked, sanitized game; `make test CMAKE_FLAGS=-DVELLUMAR_CHECKED=ON`
+# also checks the game binary the pseudo-terminal tests run.
 test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,12 +28,12 @@ fuzz:
 	./build-fuzz/deck_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} fuzz-out
 
 bench:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar_bench
 	./$(BUILD)/vellumar_bench
 
 format:
-	clang-format -i src/*/*.cpp src/*/*.h src/*.cpp tests/*.cpp tests/*.h
+	clang-format -i src/*/*.cpp src/*/*.h src/*.cpp tests/*.cpp tests/*/*.cpp tests/*/*.h bench/*.cpp bench/*.h
 
 clean:
 	rm -rf $(BUILD) build-fuzz

@@ -1,18 +1,16 @@
-// Timings of deck generation, listings and scripted sessions, with a signature of the final
-// state of a fixed set of seeded sessions: a change meant to keep behaviour keeps it.
+// Timings of deck generation, listings and scripted sessions, with the signature of those
+// sessions (session_signature.h): a change meant to keep behaviour keeps it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "core/console.h"
-#include "core/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/zone_listing.h"
 #include "deck/deck.h"
+#include "session_signature.h"
 
 namespace {
 
@@ -42,32 +40,6 @@ int OnConsole(const std::string& input, Body body) {
   return -1;
 }
 
-uint64_t Fnv(uint64_t hash, const void* bytes, size_t length) {
-  const uint8_t* data = static_cast<const uint8_t*>(bytes);
-  for (size_t i = 0; i < length; ++i) hash = (hash ^ data[i]) * 1099511628211ULL;
-  return hash;
-}
-
-uint64_t StateHash() {
-  uint64_t hash = 14695981039346656037ULL;
-  uint8_t image[kDeckFileSize];
-  for (int p = 0; p < 2; ++p) {
-    EncodePlayerRecord(players[p], image);
-    hash = Fnv(hash, image, sizeof image);
-    hash = Fnv(hash, &deckPlans[p], sizeof deckPlans[p]);
-  }
-  return hash;
-}
-
-// Set-up keys for both players: a 60-card plan in three colours (two keys for the listing's
-// pauses), kept, shuffled once, hand kept; then player 0's first turn, and player 1's turn up
-// to its discard question, where the input ends.
-std::string SessionScript() {
-  std::string keys = "y";
-  for (int p = 0; p < 2; ++p) keys += "\nx60\n24\n20\n6\n5\n5\n3\n1\n3\n5\nppyyn";
-  return keys + "\n";
-}
-
 void BM_GenerateDeck(benchmark::State& state) {
   ResetGameState();
   SeedRandom(1);
@@ -94,21 +66,9 @@ void BM_ListDeckAndZones(benchmark::State& state) {
 BENCHMARK(BM_ListDeckAndZones);
 
 void BM_ScriptedSession(benchmark::State& state) {
-  const std::string keys = SessionScript();
   uint64_t signature = 0;
-  for (auto _ : state) {
-    signature = 14695981039346656037ULL;
-    for (uint64_t seed = 1; seed <= 4; ++seed) {
-      ResetGameState();
-      SeedRandom(seed);
-      OnConsole(keys, [] { RunSession(); });
-      uint64_t h = StateHash();
-      signature = Fnv(signature, &h, sizeof h);
-    }
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(signature));
-  state.SetLabel(std::string("signature ") + text);
+  for (auto _ : state) signature = ScriptedSessionSignature();
+  state.SetLabel("signature " + SignatureText(signature));
 }
 BENCHMARK(BM_ScriptedSession);
 

@@ -3,21 +3,18 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "core/bounded_text.h"
 #include "core/console.h"
 #include "core/game_loop.h"
 #include "core/random.h"
+#include "core/write_all.h"
 #include "deck/deck.h"
 
 namespace {
 
+// Standard output and error are for the options only; a failed write has no one to tell.
 void Say(int fd, const char* text) {
-  size_t length = strlen(text);
-  while (length > 0) {
-    ssize_t done = write(fd, text, length);
-    if (done <= 0) return;
-    text += done;
-    length -= static_cast<size_t>(done);
-  }
+  WriteAll(fd, text, strlen(text));
 }
 
 constexpr const char* kUsage =
@@ -39,11 +36,16 @@ constexpr const char* kHelp =
     "\"Attack to block Creature No#\", the choice of an attacker's first blocker); 2 for a\n"
     "wrong option or a refused deck file.\n";
 
+constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer ones are cut
+
 [[noreturn]] void UsageError(const char* problem, const char* what) {
-  Say(STDERR_FILENO, "vellumar: ");
-  Say(STDERR_FILENO, problem);
-  Say(STDERR_FILENO, what);
-  Say(STDERR_FILENO, "\n");
+  char text[kProblemCapacity];
+  BoundedText line = StartText(text, kProblemCapacity);
+  Put(line, "vellumar: ");
+  Put(line, problem);
+  Put(line, what);
+  Put(line, "\n");
+  Say(STDERR_FILENO, text);
   Say(STDERR_FILENO, kUsage);
   exit(2);
 }

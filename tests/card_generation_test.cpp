@@ -15,7 +15,6 @@
 
 namespace {
 
-
 SessionResult Generate(int p, const std::string& answers) {
   return RunOnConsole(answers, [p] { GenerateDeck(p); });
 }

@@ -1,12 +1,12 @@
 // The console: colours, the coloured writers, hidden text, safe text, and reading.
 #include "core/console.h"
-#include "core/writers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/game_state.h"
+#include "core/writers.h"
 #include "support/session.h"
 
 namespace {
@@ -137,8 +137,16 @@ TEST(Plain, NoEscapeSequenceAtAll) {
 
 TEST(ReadNumber, SkipsBlankLinesAndAsksAgainForNonNumbers) {
   int16_t got = 0;
-  SessionResult r = RunOnConsole("  \n\nabc\n12x\n99999\n-32769\n -42 and more\n7\n",
-                                 [&] { got = ConReadNumber(); });
+  std::string lines =
+      "  \n"             // blank: not an answer, no hint
+      "\n"               // empty: likewise
+      "abc\n"            // no number: a hint
+      "12x\n"            // a number with more glued to it: a hint
+      "99999\n"          // above the range: a hint
+      "-32769\n"         // below the range: a hint
+      " -42 and more\n"  // the answer; the rest of the line is dropped
+      "7\n";             // never read
+  SessionResult r = RunOnConsole(lines, [&] { got = ConReadNumber(); });
   EXPECT_EQ(got, -42);
   const std::string hint = "Please type a whole number from -32768 to 32767.\n";
   EXPECT_EQ(r.output, hint + hint + hint + hint);
@@ -147,7 +155,11 @@ TEST(ReadNumber, SkipsBlankLinesAndAsksAgainForNonNumbers) {
 
 TEST(ReadNumber, TakesTheRangeLimits) {
   int16_t low = 0, high = 0, plus = 0;
-  RunOnConsole("-32768\n32767\n+5\r\n", [&] {
+  std::string lines =
+      "-32768\n"  // the lowest
+      "32767\n"   // the highest
+      "+5\r\n";   // a plus sign, and a line ended by CR LF
+  RunOnConsole(lines, [&] {
     low = ConReadNumber();
     high = ConReadNumber();
     plus = ConReadNumber();
@@ -169,7 +181,11 @@ TEST(ReadLine, KeepsTheCapacityAndDropsTheRest) {
 
 TEST(ReadKey, OneByteEachAndUpperCase) {
   int a = 0, b = 0, c = 0;
-  RunOnConsole("yq\x1b", [&] {
+  std::string keys =
+      "y"      // upper-cased
+      "q"      // as it is
+      "\x1b";  // Escape
+  RunOnConsole(keys, [&] {
     a = ConReadUpperKey();
     b = ConReadKey();
     c = ConReadKey();

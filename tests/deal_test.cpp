@@ -168,7 +168,10 @@ TEST(ShuffleLibrary, StopsWhenExchangesLeaveTooFewLibraryNumbers) {
   for (int c = 1; c <= 5; ++c) ++held[players[0].stats[c].number];
   EXPECT_EQ(held[0], 2);
   EXPECT_EQ(held[1] + held[2] + held[3], 3);
-  SessionResult r = RunOnConsole("Yn", [] { DealOpeningHand(true, 0); });
+  std::string keys =
+      "Y"   // shuffle ok
+      "n";  // hand kept
+  SessionResult r = RunOnConsole(keys, [] { DealOpeningHand(true, 0); });
   EXPECT_EQ(r.exitCode, -1);
 }
 
@@ -191,7 +194,10 @@ TEST_P(DealOpeningHandTest, DealsOneCardFewerForEveryMulligan) {
   std::string keys;
   std::string expected;
   for (int deal = 0; deal <= t.mulligans; ++deal) {
-    keys += deal < t.mulligans ? "yY" : "Yn";
+    keys += deal < t.mulligans ? "y"   // shuffle ok
+                                 "Y"   // mulligan taken
+                               : "Y"   // shuffle ok
+                                 "n";  // hand kept
     expected += "Are  Tavrin Shuffle ok? (Y/n)\n" + HandOfLands(std::max(0, fullHand - deal)) +
                 "Are  Tavrin muligan? (Y/n)\n";
   }
@@ -222,8 +228,12 @@ INSTANTIATE_TEST_SUITE_P(DeckSizes, DealOpeningHandTest,
 TEST(DealOpeningHand, ShuffleIsAskedAgainUntilY) {
   FreshGame(9);
   BuildFreshDeck(1, 25, "Holbreck");
-  // Enter, "n" and "x" each shuffle again; the input then runs out before any Y.
-  SessionResult r = RunOnConsole("\nnx", [] { DealOpeningHand(false, 1); });
+  // The input runs out before any Y.
+  std::string keys =
+      "\n"  // shuffle ok? Enter: shuffle again
+      "n"   // shuffle ok? no: again
+      "x";  // shuffle ok? any other key: again
+  SessionResult r = RunOnConsole(keys, [] { DealOpeningHand(false, 1); });
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.output,
             "Are  Holbreck Shuffle ok? (Y/n)\nAre  Holbreck Shuffle ok? (Y/n)\n"
@@ -238,7 +248,19 @@ TEST(DealOpeningHand, RejectedHandReturnsToTheLibrary) {
   // from the whole deck, so the last hand is one card and the other 24 are in the library.
   FreshGame(13);
   BuildFreshDeck(0, 25, "Tavrin");
-  SessionResult r = RunOnConsole("yYnyYyYyYyn", [] { DealOpeningHand(true, 0); });
+  std::string keys =
+      "y"   // shuffle ok
+      "Y"   // mulligan: a hand of 4
+      "n"   // shuffle refused: shuffled again
+      "y"   // shuffle ok
+      "Y"   // mulligan: 3
+      "y"   // shuffle ok
+      "Y"   // mulligan: 2
+      "y"   // shuffle ok
+      "Y"   // mulligan: 1
+      "y"   // shuffle ok
+      "n";  // the hand of one is kept
+  SessionResult r = RunOnConsole(keys, [] { DealOpeningHand(true, 0); });
   EXPECT_EQ(r.exitCode, -1);
   EXPECT_EQ(CountOf(r.output, "Shuffle ok?"), 6);
   EXPECT_EQ(CountOf(r.output, "muligan?"), 5);

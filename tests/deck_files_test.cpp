@@ -105,6 +105,12 @@ class DeckFilesTest : public ::testing::Test {
 
   std::string Path(const char* name) const { return (folder / name).string(); }
 
+  // The keys of a save or load: the player key, then the file name as a typed line.
+  static std::string PlayerAndFile(const std::string& key, const std::string& file) {
+    return key             // player key: 1 or 2 (other keys before it are passed over)
+           + file + "\n";  // the file name
+  }
+
   std::string Save(const std::string& keys) {
     return RunOnConsole(keys, [] { SaveDeck(); }).output;
   }
@@ -126,7 +132,7 @@ TEST_F(DeckFilesTest, SaveWritesTheRecordAndLoadBringsItBackWhole) {
   std::string path = Path("mirela.dec");
   deckPlans[0].entry[7] = 0;  // the plan in memory differs from the record's saved one
   players[0].savedPlan = DeckPlan{{60, 1, 2, 3, 4, 5, 6, 7}};
-  EXPECT_EQ(Save("1" + path + "\n"), kSavePrompt + kSaveName);
+  EXPECT_EQ(Save(PlayerAndFile("1", path)), kSavePrompt + kSaveName);
 
   // The save refreshed the plan inside the record and wrote the record byte for byte.
   EXPECT_TRUE(SamePlan(players[0].savedPlan, deckPlans[0]));
@@ -138,7 +144,7 @@ TEST_F(DeckFilesTest, SaveWritesTheRecordAndLoadBringsItBackWhole) {
   std::memset(&players[0], 0x11, sizeof players[0]);
   deckPlans[0] = kInitialDeckPlan;
   int loaded = -1;
-  EXPECT_EQ(Load("1" + path + "\n", &loaded), kLoadPrompt + kLoadName);
+  EXPECT_EQ(Load(PlayerAndFile("1", path), &loaded), kLoadPrompt + kLoadName);
   EXPECT_EQ(loaded, '1');
   EXPECT_EQ(Image(players[0]), saved);
   EXPECT_TRUE(SamePlan(deckPlans[0], plan));
@@ -146,9 +152,9 @@ TEST_F(DeckFilesTest, SaveWritesTheRecordAndLoadBringsItBackWhole) {
 
 TEST_F(DeckFilesTest, LoadIntoTheOtherSlotGivesThatPlayerTheWholeDeck) {
   std::string path = Path("shared.dec");
-  Save("1" + path + "\n");
+  Save(PlayerAndFile("1", path));
   int loaded = -1;
-  Load("2" + path + "\n", &loaded);
+  Load(PlayerAndFile("2", path), &loaded);
   EXPECT_EQ(loaded, '2');
   EXPECT_EQ(Image(players[1]), Image(players[0]));
   EXPECT_TRUE(StrEquals(players[1].name, "Mirela"));
@@ -162,7 +168,7 @@ TEST_F(DeckFilesTest, SaveReplacesAnOlderFileAndKeepsItsPermissions) {
   std::string path = Path("deck.dec");
   WriteBytes(path, Bytes(9000, 0x42));
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-  EXPECT_EQ(Save("2" + path + "\n"), kSavePrompt + kSaveName);
+  EXPECT_EQ(Save(PlayerAndFile("2", path)), kSavePrompt + kSaveName);
   EXPECT_EQ(ReadBytes(path), Image(players[1]));
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -182,7 +188,10 @@ TEST_F(DeckFilesTest, CancelledSaveAndLoadChangeNothing) {
   }
   // Digits 3 to 9 before a real choice are ignored too.
   std::string path = Path("late.dec");
-  EXPECT_EQ(Save("39" + std::string("1") + path + "\n"), kSavePrompt + kSaveName);
+  EXPECT_EQ(Save(PlayerAndFile("39"  // ignored digits
+                               "1",  // player 1
+                               path)),
+            kSavePrompt + kSaveName);
   EXPECT_EQ(ReadBytes(path), Image(players[0]));
 }
 
@@ -251,7 +260,7 @@ TEST_F(DeckFilesTest, RefusedFilesLeaveBothPlayersAsTheyWere) {
     Snapshot before = Snapshot::Take();
     for (const char* key : {"1", "2"}) {
       int loaded = -1;
-      std::string out = Load(key + path + "\n", &loaded);
+      std::string out = Load(PlayerAndFile(key, path), &loaded);
       EXPECT_EQ(out, kLoadPrompt + kLoadName + "Cannot load deck file '" + path +
                          "': " + refused.reason + "\n");
       EXPECT_EQ(loaded, 0);
@@ -263,9 +272,10 @@ TEST_F(DeckFilesTest, RefusedFilesLeaveBothPlayersAsTheyWere) {
 TEST_F(DeckFilesTest, FileNamesAreShownWithoutTheirControlBytes) {
   std::string path = Path("x\x1b[2J\ty");
   int loaded = -1;
-  EXPECT_EQ(Load("1" + path + "\n", &loaded), kLoadPrompt + kLoadName + "Cannot load deck file '" +
-                                                  Path("x?[2J?y") + "': it does not exist.\n");
-  EXPECT_EQ(Load("1\n", &loaded),
+  EXPECT_EQ(Load(PlayerAndFile("1", path), &loaded),
+            kLoadPrompt + kLoadName + "Cannot load deck file '" + Path("x?[2J?y") +
+                "': it does not exist.\n");
+  EXPECT_EQ(Load(PlayerAndFile("1", ""), &loaded),
             kLoadPrompt + kLoadName + "Cannot load deck file: no file name was given.\n");
   EXPECT_EQ(loaded, 0);
 }
@@ -274,17 +284,17 @@ TEST_F(DeckFilesTest, FileNamesAreShownWithoutTheirControlBytes) {
 TEST_F(DeckFilesTest, FailedSavesKeepTheOldFile) {
   Snapshot before = Snapshot::Take();
   std::string missing = Path("no-such-folder/deck.dec");
-  EXPECT_EQ(Save("1" + missing + "\n"), kSavePrompt + kSaveName + "Cannot save deck file '" +
-                                            missing + "': its folder does not exist.\n");
+  EXPECT_EQ(Save(PlayerAndFile("1", missing)), kSavePrompt + kSaveName + "Cannot save deck file '" +
+                                                   missing + "': its folder does not exist.\n");
 
   std::string taken = Path("taken");
   fs::create_directory(taken);
   WriteBytes(taken + "/inside", Bytes{1, 2, 3});
-  EXPECT_EQ(Save("1" + taken + "\n"), kSavePrompt + kSaveName + "Cannot save deck file '" + taken +
-                                          "': it is a folder, not a deck file.\n");
+  EXPECT_EQ(Save(PlayerAndFile("1", taken)), kSavePrompt + kSaveName + "Cannot save deck file '" +
+                                                 taken + "': it is a folder, not a deck file.\n");
   EXPECT_EQ(ReadBytes(taken + "/inside"), (Bytes{1, 2, 3}));
 
-  EXPECT_EQ(Save("2\n"),
+  EXPECT_EQ(Save(PlayerAndFile("2", "")),
             kSavePrompt + kSaveName + "Cannot save deck file: no file name was given.\n");
   EXPECT_TRUE(Snapshot::Take() == before);
   EXPECT_EQ(Entries(), std::vector<std::string>{"taken"});
@@ -301,7 +311,7 @@ TEST_F(DeckFilesTest, FailedWriteKeepsTheOldFileAndRemovesTheNewOne) {
   small.rlim_cur = 1000;
   auto oldHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string out = Save("1" + path + "\n");
+  std::string out = Save(PlayerAndFile("1", path));
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(out, kSavePrompt + kSaveName + "Cannot save deck file '" + path +

@@ -157,7 +157,10 @@ TEST(DeckListing, CostTotalKeepsSixteenBits) {
 TEST(DeckListing, PausesBeforeEvery26thLineAndDiscardsTheKey) {
   MakeDeckOfCosts(std::vector<int>(60, 1), {ATTR_CREATURE});
   // Two keys for the two pauses; "y" does not end anything here.
-  SessionResult run = RunOnConsole("yY", [] { ListDeck(0); });
+  std::string keys =
+      "y"   // the first pause
+      "Y";  // the second
+  SessionResult run = RunOnConsole(keys, [] { ListDeck(0); });
   EXPECT_EQ(run.exitCode, -1);
   EXPECT_EQ(LineCount(run.output), 61);
   EXPECT_EQ(listedCount, 60);
@@ -171,7 +174,10 @@ TEST(DeckListing, PausesBeforeEvery26thLineAndDiscardsTheKey) {
   // Exactly one key is taken per pause: the next read gets the following one.
   int next = 0;
   MakeDeckOfCosts(std::vector<int>(26, 1), {ATTR_CREATURE});
-  run = RunOnConsole("xz", [&] {
+  keys =
+      "x"   // the pause
+      "z";  // left for the next read
+  run = RunOnConsole(keys, [&] {
     ListDeck(0);
     next = ConReadKey();
   });

@@ -50,7 +50,11 @@ void ExpectPlan(const DeckPlan& plan, std::initializer_list<int> values) {
 TEST(DeckPlanDialogue, ZeroKeepsTheWholePlanAndTheColoursAreStillAsked) {
   FreshGame(3);
   deckPlans[0] = Plan({40, 16, 10, 0, 0, 4, 5, 5});
-  SessionResult run = RunOnConsole("0\n1\n3\n", [] { GenerateDeck(0); });
+  std::string keys =
+      "0\n"   // size: 0 keeps the whole plan
+      "1\n"   // one colour:
+      "3\n";  //   black
+  SessionResult run = RunOnConsole(keys, [] { GenerateDeck(0); });
 
   std::string expected = PlanLine({40, 16, 10, 0, 0, 4, 5, 5}) + kSizeQuestion +
                          kColourCountQuestion + ColourQuestion(0) +
@@ -118,7 +122,9 @@ TEST(DeckPlanDialogue, CountAboveTheRoomLeftIsAskedAgainWithThePlanLine) {
       "37\n"  // creatures: one too many
       "36\n"  // creatures: fills the deck
       "-1\n"  // artifacts: negative
-      "0\n0\n0\n",
+      "0\n"   // artifacts
+      "0\n"   // sorceries
+      "0\n",  // instants
       [&] { entered = AskDeckPlan(plan); });
 
   std::string expected =
@@ -138,7 +144,14 @@ TEST(DeckPlanDialogue, CountAboveTheRoomLeftIsAskedAgainWithThePlanLine) {
 TEST(DeckPlanDialogue, SuggestionIsFortyPercentAndUnaskedTypesKeepTheirCounts) {
   FreshGame(1);
   DeckPlan plan = Plan({25, 10, 4, 2, 1, 3, 4, 4});
-  SessionResult run = RunOnConsole("45\n0\n0\n0\n0\n0\n", [&] { AskDeckPlan(plan); });
+  std::string keys =
+      "45\n"  // the size
+      "0\n"   // lands
+      "0\n"   // creatures
+      "0\n"   // artifacts
+      "0\n"   // sorceries
+      "0\n";  // instants
+  SessionResult run = RunOnConsole(keys, [&] { AskDeckPlan(plan); });
   EXPECT_NE(run.output.find(CountQuestion("Land", " 45", "18")), std::string::npos);
   EXPECT_NE(run.output.find(CountQuestion("Creature", " 45", "18")), std::string::npos);
   ExpectPlan(plan, {45, 0, 0, 2, 1, 0, 0, 0});
@@ -163,9 +176,13 @@ TEST(ColourDialogue, CountAndCodesOutOfRangeAreAskedAgain) {
   FreshGame(1);
   DeckColours colours{};
   SessionResult run = RunOnConsole(
-      "0\n6\n2\n"  // the colour count: 0 and 6 refused
-      "0\n3\n"     // colour 0: 0 refused, then black
-      "6\n5\n",    // colour 1: 6 refused, then green
+      "0\n"   // the colour count: 0 refused
+      "6\n"   // 6 refused
+      "2\n"   // two colours
+      "0\n"   // colour 0: 0 refused
+      "3\n"   //   black
+      "6\n"   // colour 1: 6 refused
+      "5\n",  //   green
       [&] { colours = AskDeckColours(); });
   std::string expected = std::string(kColourCountQuestion) + kColourCountQuestion +
                          kColourCountQuestion + ColourQuestion(0) + ColourQuestion(0) +
@@ -179,7 +196,12 @@ TEST(ColourDialogue, CountAndCodesOutOfRangeAreAskedAgain) {
 TEST(ColourDialogue, RepeatedColoursAreKeptInOrder) {
   FreshGame(1);
   DeckColours colours{};
-  RunOnConsole("3\n1\n1\n5\n", [&] { colours = AskDeckColours(); });
+  std::string keys =
+      "3\n"   // three colours:
+      "1\n"   //   white
+      "1\n"   //   white again
+      "5\n";  //   green
+  RunOnConsole(keys, [&] { colours = AskDeckColours(); });
   ASSERT_EQ(colours.count, 3);
   EXPECT_EQ(colours.code[0], COLOUR_WHITE);
   EXPECT_EQ(colours.code[1], COLOUR_WHITE);

@@ -113,7 +113,6 @@ const std::vector<Recipe> kRecipes[6] = {
     },
 };
 
-
 void ExpectShare(int observed, int n, double chance, const std::string& what) {
   double mean = n * chance;
   double bound = 5 * std::sqrt(n * chance * (1 - chance));

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "support/process.h"
@@ -30,23 +31,51 @@ struct PtyGame {
   int slave = -1;
   pid_t child = -1;
   std::string screen;
-  termios before{};  // the terminal's settings before the game started
+  termios before{};    // the terminal's settings before the game started
+  bool ended = false;  // the game has ended and status holds how
+  int status = 0;
 
   void Open() {
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(tcgetattr(slave, &before), 0);
   }
 
-  void Start() {
+  // Starts the game with the colour option colour; each of environment ("NAME=value", or
+  // "NAME" alone to remove it) is set for the game first.
+  void Start(const char* colour = "--color=never",
+             std::initializer_list<const char*> environment = {}) {
     Open();
     child = fork();
     if (child == 0) {
       close(master);
       int fd = dup(slave);
       login_tty(fd);
-      execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "5", "--color=never",
-            static_cast<char*>(nullptr));
+      for (const char* setting : environment) {
+        std::string text = setting;
+        size_t equals = text.find('=');
+        if (equals == std::string::npos) {
+          unsetenv(text.c_str());
+        } else {
+          setenv(text.substr(0, equals).c_str(), text.substr(equals + 1).c_str(), 1);
+        }
+      }
+      execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "5", colour, static_cast<char*>(nullptr));
       _exit(127);
+    }
+  }
+
+  // Reads what the game still writes until it has ended (or five seconds pass).
+  void ReadToEnd() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      pollfd fd = {master, POLLIN, 0};
+      while (poll(&fd, 1, ended ? 0 : 20) > 0) {
+        char buffer[1024];
+        ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) break;
+        screen.append(buffer, static_cast<size_t>(got));
+      }
     }
   }
 
@@ -88,8 +117,8 @@ struct PtyGame {
   }
 
   int Wait() {
-    int status = 0;
-    waitpid(child, &status, 0);
+    if (!ended) waitpid(child, &status, 0);
+    ended = true;
     return status;
   }
 
@@ -223,11 +252,96 @@ TEST(Binary, Options) {
 }
 
 TEST(Binary, SameSeedSameSession) {
-  const std::string keys = "y\n0\n1\n";
+  // Far enough for the random draws: a deck is generated, listed, shuffled and dealt.
+  const std::string keys =
+      "y"    // title: keep the terminal's size
+      "\n"   // name: the default
+      "x"    // a new deck
+      "0\n"  // plan: keep the one shown
+      "1\n"  // one colour:
+      "2\n"  //   blue
+      "y"    // deck kept
+      "y"    // shuffle kept
+      "n";   // no mulligan; the input ends at player 1's name
   ProcessResult a = RunGame({"--seed", "11", "--color=always"}, keys);
   ProcessResult b = RunGame({"--seed", "11", "--color=always"}, keys);
+  ProcessResult other = RunGame({"--seed", "12", "--color=always"}, keys);
+  for (const char* reached : {"Total Mana cost =", "Shuffle ok? (Y/n)", "muligan? (Y/n)"})
+    EXPECT_NE(a.output.find(reached), std::string::npos) << reached;
   EXPECT_EQ(a.output, b.output);
   EXPECT_EQ(a.status, b.status);
+  EXPECT_NE(a.output, other.output) << "another seed makes another deck and shuffle";
+}
+
+// What a game writes from start to end on a pseudo-terminal when the input ends at the name.
+std::string ScreenUntilInputEnds(const char* colour, std::initializer_list<const char*> env) {
+  PtyGame game;
+  game.Start(colour, env);
+  if (!game.WaitFor("V-E-L-L-U-M-A-R")) return game.screen;
+  game.Type("y");  // title: keep the size
+  if (!game.WaitFor("Player 0's name is ")) return game.screen;
+  game.Type("\x04");  // the end of input at the name
+  game.ReadToEnd();
+  game.Wait();
+  return game.screen;
+}
+
+TEST(PseudoTerminal, AutomaticColourFollowsTermAndNoColor) {
+  struct Case {
+    std::initializer_list<const char*> environment;
+    bool coloured;
+  };
+  const Case cases[] = {
+      {{"TERM=xterm", "NO_COLOR"}, true},
+      {{"TERM=dumb", "NO_COLOR"}, false},
+      {{"TERM=xterm", "NO_COLOR=1"}, false},
+      {{"TERM=xterm", "NO_COLOR="}, true},  // an empty NO_COLOR does not count
+  };
+  for (const Case& c : cases) {
+    std::string screen = ScreenUntilInputEnds("--color=auto", c.environment);
+    EXPECT_NE(screen.find("Input ended."), std::string::npos) << screen;
+    EXPECT_EQ(screen.find('\x1b') != std::string::npos, c.coloured)
+        << *c.environment.begin() << " " << *(c.environment.begin() + 1);
+  }
+}
+
+// The colours are reset as the game's last output, at an exit and at a deadly signal.
+TEST(PseudoTerminal, ColourIsResetAtTheExitAndOnASignal) {
+  const std::string reset = "\x1b[0m";
+  std::string exited = ScreenUntilInputEnds("--color=always", {"TERM=xterm"});
+  ASSERT_NE(exited.find("Input ended."), std::string::npos) << exited;
+  ASSERT_GE(exited.size(), reset.size());
+  EXPECT_EQ(exited.substr(exited.size() - reset.size()), reset);
+
+  PtyGame game;
+  game.Start("--color=always", {"TERM=xterm"});
+  ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R"));
+  game.SettingsOnceRaw();  // waiting for the title key
+  kill(game.child, SIGTERM);
+  game.ReadToEnd();
+  int status = game.Wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ASSERT_GE(game.screen.size(), reset.size());
+  EXPECT_EQ(game.screen.substr(game.screen.size() - reset.size()), reset) << game.screen;
+  EXPECT_TRUE(game.Restored());
+}
+
+// A cursor or function key sends several bytes; the game takes them as one key, so nothing of
+// the sequence is left over for the next question.
+TEST(PseudoTerminal, ACursorKeysSequenceIsOneKey) {
+  for (const char* sequence : {"\x1b[A", "\x1bOB", "\x1b[15~"}) {
+    PtyGame game;
+    game.Start();
+    ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R"));
+    game.SettingsOnceRaw();
+    game.Type(sequence);  // the title key
+    ASSERT_TRUE(game.WaitFor("Player 0's name is ")) << game.screen;
+    game.Type("Ann\r");  // the name
+    EXPECT_TRUE(game.WaitFor("Are Ann new Deck ok? (Y/n) (L)oad")) << game.screen;
+    kill(game.child, SIGTERM);
+    game.Wait();
+  }
 }
 
 }  // namespace

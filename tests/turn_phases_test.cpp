@@ -1,4 +1,6 @@
 // The turn's own phase work: the BEGINNING and ENDING resets, drawing and discarding.
+#include "core/turn_phases.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "core/turn_phases.h"
 #include "support/session.h"
 
 namespace {
@@ -225,7 +226,10 @@ TEST(ChooseDiscard, EmptyHandIsAskedOnceToNoEffect) {
   FreshGame(1);
   BuildReversedDeck(0, 25, "Tavrin");
   int16_t answer = 0;
-  SessionResult r = RunOnConsole("4\n9\n", [&] { answer = ChooseDiscard(true, 0); });
+  std::string keys =
+      "4\n"   // the one answer asked for
+      "9\n";  // never read
+  SessionResult r = RunOnConsole(keys, [&] { answer = ChooseDiscard(true, 0); });
   EXPECT_EQ(answer, 4);
   EXPECT_EQ(r.exitCode, -1);
   EXPECT_EQ(r.output, HandOfLands({}) + "Tavrin Choose discard No#");
@@ -238,7 +242,8 @@ TEST(ChooseDiscard, TheChosenHandCardGoesToTheGraveyard) {
   players[1].zone[20] = ZONE_HAND;  // number 6
   players[1].zone[21] = ZONE_HAND;  // number 5
   int16_t answer = 0;
-  SessionResult r = RunOnConsole("6\n", [&] { answer = ChooseDiscard(false, 1); });
+  std::string keys = "6\n";  // discard No# 6
+  SessionResult r = RunOnConsole(keys, [&] { answer = ChooseDiscard(false, 1); });
   EXPECT_EQ(answer, 6);
   EXPECT_EQ(players[1].zone[20], ZONE_GRAVEYARD);
   EXPECT_EQ(players[1].zone[21], ZONE_HAND);
@@ -251,8 +256,11 @@ TEST(ChooseDiscard, AWrongNumberAsksAgain) {
   players[0].zone[24] = ZONE_HAND;  // number 2
   players[0].zone[22] = ZONE_HAND;  // number 4
   int16_t answer = 0;
-  // 3 is in the library, 30 finds no card, 4 is in the hand.
-  SessionResult r = RunOnConsole("3\n30\n4\n", [&] { answer = ChooseDiscard(true, 0); });
+  std::string keys =
+      "3\n"   // in the library
+      "30\n"  // finds no card
+      "4\n";  // in the hand
+  SessionResult r = RunOnConsole(keys, [&] { answer = ChooseDiscard(true, 0); });
   EXPECT_EQ(answer, 4);
   const std::string ask = "Tavrin Choose discard No#";
   const std::string hand = HandOfLands({2, 4});
@@ -275,7 +283,11 @@ class HandLimitTest : public ::testing::Test {
 };
 
 TEST_F(HandLimitTest, NineCardsAskTwice) {
-  SessionResult r = RunOnConsole("1\n9\n5\n", [] { DiscardToHandLimit(false, 1); });
+  std::string keys =
+      "1\n"   // nine cards: discard No# 1
+      "9\n"   // eight cards: discard No# 9
+      "5\n";  // seven cards: never asked
+  SessionResult r = RunOnConsole(keys, [] { DiscardToHandLimit(false, 1); });
   EXPECT_EQ(r.exitCode, -1);
   EXPECT_EQ(r.output, HandOfLands({1, 2, 3, 4, 5, 6, 7, 8, 9}) + ask +
                           HandOfLands({2, 3, 4, 5, 6, 7, 8, 9}) + ask +
@@ -287,9 +299,14 @@ TEST_F(HandLimitTest, NineCardsAskTwice) {
 }
 
 TEST_F(HandLimitTest, AWrongNumberAsksAgainWithoutAMessage) {
-  // 12 lies in the library, 0 finds an unused slot above the deck, 99 finds no card: each
-  // lists the hand again and asks again.
-  SessionResult r = RunOnConsole("12\n0\n99\n3\n4\n", [] { DiscardToHandLimit(false, 1); });
+  // Each wrong answer lists the hand again and asks again.
+  std::string keys =
+      "12\n"  // lies in the library
+      "0\n"   // names no card of the deck (an unused slot above it holds 0)
+      "99\n"  // finds no card
+      "3\n"   // discards No# 3
+      "4\n";  // discards No# 4: seven are left
+  SessionResult r = RunOnConsole(keys, [] { DiscardToHandLimit(false, 1); });
   const std::string nine = HandOfLands({1, 2, 3, 4, 5, 6, 7, 8, 9});
   EXPECT_EQ(r.output, nine + ask + nine + ask + nine + ask + nine + ask +
                           HandOfLands({1, 2, 4, 5, 6, 7, 8, 9}) + ask +

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/console.h"
-#include "core/writers.h"
 #include "core/game_state.h"
+#include "core/writers.h"
 #include "support/session.h"
 
 namespace {

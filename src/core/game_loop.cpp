@@ -5,9 +5,9 @@
 #include "combat/combat.h"
 #include "core/action_menu.h"
 #include "core/console.h"
-#include "core/writers.h"
 #include "core/game_state.h"
 #include "core/turn_phases.h"
+#include "core/writers.h"
 #include "core/zone_listing.h"
 #include "deck/deck.h"
 #include "play/mana.h"
@@ -45,7 +45,7 @@ void ChooseDeck(int p) {
       ConLineEnd();
       GenerateDeck(p);
       ListDeck(p);
-      ConWrite("Are  ");
+      ConWrite("Are  ");  // two blanks: the game's own wording
       ConWriteStr(players[p].name);
       WriteLine(" Deck ok? (Y/n) (S)ave");
       answer = ConReadUpperKey();
@@ -54,50 +54,75 @@ void ChooseDeck(int p) {
   } while (answer == 'N');
 }
 
-void DoPhaseWork(int p) {
-  bool attacked = players[p].attackDeclared == 1;
-  switch (currentPhase) {
-    case PHASE_BEGINNING:
-      BeginningPhase(activeIsPlayer0, p);
-      break;
-    case PHASE_DRAW:
-      if (turnCounter > 2) {  // the first player skips the draw of the game's first turn
-        ConWrite("draw=");
-        ConWriteInt(DrawCard(activeIsPlayer0, p));
-        ConLineEnd();
-      }
-      for (int zone = ZONE_HAND; zone <= ZONE_GRAVEYARD; ++zone)
-        ListZone(activeIsPlayer0, p, zone, 0);
-      break;
-    case PHASE_UPKEEP:
-    case PHASE_MAIN1:
-    case PHASE_ATTACK:
-    case PHASE_MAIN2:
-      ActionMenu(activeIsPlayer0, p);
-      break;
-    case PHASE_DECLARE_ATTACK:
-      break;
-    case PHASE_BLOCK:
-      if (attacked) ActionMenu(activeIsPlayer0, p);
-      break;
-    case PHASE_DECLARE_BLOCK:
-      if (attacked) SnapshotCombatDamage(activeIsPlayer0, p);
-      break;
-    case PHASE_CLEAR_ATTACK:
-      if (attacked) {
-        ActionMenu(activeIsPlayer0, p);
-        SetPlayerColour(activeIsPlayer0);
-        ResolveCombatDamage(activeIsPlayer0, p);
-      }
-      break;
-    case PHASE_DISCARD:
-      ActionMenu(activeIsPlayer0, p);
-      DiscardToHandLimit(activeIsPlayer0, p);
-      break;
-    case PHASE_ENDING:
-      EndingPhase(activeIsPlayer0, p);
-      break;
+// ---- The phases of a turn -------------------------------------------------------------------
+// The work of a phase that is not the action menu; p is the active player.
+
+void DrawWork(int p) {
+  if (turnCounter > 2) {  // the first player skips the draw of the game's first turn
+    ConWrite("draw=");
+    ConWriteInt(DrawCard(activeIsPlayer0, p));
+    ConLineEnd();
   }
+  for (int zone = ZONE_HAND; zone <= ZONE_GRAVEYARD; ++zone) ListZone(activeIsPlayer0, p, zone, 0);
+}
+
+void BeginningWork(int p) {
+  BeginningPhase(activeIsPlayer0, p);
+}
+void SnapshotWork(int p) {
+  SnapshotCombatDamage(activeIsPlayer0, p);
+}
+void CombatDamageWork(int p) {
+  SetPlayerColour(activeIsPlayer0);
+  ResolveCombatDamage(activeIsPlayer0, p);
+}
+void DiscardWork(int p) {
+  DiscardToHandLimit(activeIsPlayer0, p);
+}
+void EndingWork(int p) {
+  EndingPhase(activeIsPlayer0, p);
+}
+
+// One row per phase: its own work (none when null), whether the action menu opens first, and
+// whether the phase happens only when the active player declared an attack this turn.
+struct PhaseRow {
+  uint8_t phase;
+  void (*work)(int p);
+  bool opensMenu;
+  bool needsAttack;
+};
+
+constexpr PhaseRow kPhaseTable[] = {
+    {PHASE_BEGINNING, BeginningWork, false, false},
+    {PHASE_UPKEEP, nullptr, true, false},
+    {PHASE_DRAW, DrawWork, false, false},
+    {PHASE_MAIN1, nullptr, true, false},
+    {PHASE_ATTACK, nullptr, true, false},
+    {PHASE_DECLARE_ATTACK, nullptr, false, false},
+    {PHASE_BLOCK, nullptr, true, true},
+    {PHASE_DECLARE_BLOCK, SnapshotWork, false, true},
+    {PHASE_CLEAR_ATTACK, CombatDamageWork, true, true},
+    {PHASE_MAIN2, nullptr, true, false},
+    {PHASE_DISCARD, DiscardWork, true, false},
+    {PHASE_ENDING, EndingWork, false, false},
+};
+static_assert(sizeof kPhaseTable / sizeof kPhaseTable[0] == kLastPhase + 1, "one row per phase");
+
+constexpr bool RowsInPhaseOrder() {
+  for (int i = 0; i <= kLastPhase; ++i) {
+    if (kPhaseTable[i].phase != i) return false;
+  }
+  return true;
+}
+static_assert(RowsInPhaseOrder(), "row i is phase i");
+
+// Runs the phase currentPhase names: the menu, then the phase's own work. Whether the active
+// player attacked is taken as the phase begins.
+void DoPhaseWork(int p) {
+  const PhaseRow& row = kPhaseTable[currentPhase];
+  if (row.needsAttack && players[p].attackDeclared != 1) return;
+  if (row.opensMenu) ActionMenu(activeIsPlayer0, p);
+  if (row.work != nullptr) row.work(p);
 }
 
 bool SomeoneLost() {
@@ -139,6 +164,7 @@ void RunTurn() {
   // Work inside a phase may move currentPhase on (End Turn, an attack from MAIN 1); the loop
   // then goes on after the stored phase.
   while (currentPhase <= kLastPhase) {
+    uint8_t phase = currentPhase;  // the phase named in the check, whatever its work moves on to
     ConWriteStr(players[p].name, 40);
     ConWrite("-[");
     ConWrite(PhaseName(currentPhase));
@@ -147,11 +173,12 @@ void RunTurn() {
     ConLineEnd();
     while (ResolveStackTop() > 0) ActionMenu(activeIsPlayer0, p);
     ApplyManaBurn();
+    CheckStateAfter(PhaseName(phase));
     ++currentPhase;
   }
   ++turnCounter;
   ConBell();
-  WriteLine("Please enter to continued...");
+  WriteLine("Please enter to continued...");  // the game's own wording
   String255 ignored;
   ConReadLine(ignored);
 }
@@ -164,7 +191,7 @@ bool FinishGame() {
     WriteLine(" winner!!!");
   } else {
     ConWriteStr(players[0].name);
-    WriteLine(" winnner!!!");
+    WriteLine(" winnner!!!");  // three n's: the game's own wording
   }
   ConWrite("Play Again? (Y/n)");
   if (ConReadUpperKey() == 'Y') return true;

@@ -92,18 +92,24 @@ const char* GameStateFault() {
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 
+#include "core/bounded_text.h"
 #include "core/console.h"
+#include "core/write_all.h"
 
 void CheckStateAfter(const char* step) {
   const char* fault = GameStateFault();
   if (fault == nullptr) return;
   ConFlush();
-  const char* parts[] = {"vellumar: game state fault after ", step, ": ", fault, "\n"};
-  for (const char* part : parts) {
-    if (write(STDERR_FILENO, part, std::strlen(part)) < 0) break;
-  }
+  // One line on standard error, then the abort leaves a core and the sanitizers' report.
+  char text[256];
+  BoundedText line = StartText(text, static_cast<int>(sizeof text));
+  Put(line, "vellumar: game state fault after ");
+  Put(line, step);
+  Put(line, ": ");
+  Put(line, fault);
+  Put(line, "\n");
+  WriteAll(STDERR_FILENO, line.text, static_cast<size_t>(line.used));
   std::abort();
 }
 #else

@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+#include "core/write_all.h"
+
 namespace {
 
 bool inputIsTerminal;
@@ -41,18 +43,6 @@ bool inEnded;
 const char* pendingBuffer;
 const size_t* pendingLength;
 const char* resetSequence;
-
-void WriteAll(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t done = write(fd, bytes, length);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return;  // a closed or broken output: nothing more can be shown
-    }
-    bytes += done;
-    length -= static_cast<size_t>(done);
-  }
-}
 
 void ApplyMode(int mode) {
   if (!inputIsTerminal || !haveSavedTermios) return;

@@ -1,9 +1,10 @@
 // The turn's own phase work: the BEGINNING untap and reset, drawing, discarding and the ENDING
 // reset. Every card is reached through its display number, so only numbers 1..deckSize count.
-#include "core/console.h"
-#include "core/writers.h"
-#include "core/game_state.h"
 #include "core/turn_phases.h"
+
+#include "core/console.h"
+#include "core/game_state.h"
+#include "core/writers.h"
 #include "core/zone_listing.h"
 
 namespace {
@@ -37,38 +38,35 @@ void WriteNameAnd(int p, const char* text) {
 }  // namespace
 
 void BeginningPhase(bool isPlayer0, int p) {
-  PlayerRecord& active = players[p];
-  active.hasActed = 0;
-  active.landPlayed = 0;
-  active.attackDeclared = 0;
-  for (int k = 1; k <= DeckSize(p); ++k) {
-    int c = FindCardByNumber(isPlayer0, static_cast<int16_t>(k));
-    if (c == 0 || !InPlay(active.zone[c])) continue;
-    active.zone[c] = ZONE_PLAY;  // attackers and blockers come home
-    active.tapped[c] = 0;
-    ClearTurnState(p, c);
-    active.stats[c].combatDamage = 0;
-    ClearAttribute(p, c, ATTR_SICKNESS);
-  }
-
-  // The opponent may neither play a land nor attack in p's turn; his permanents stay tapped
-  // and sick until his own BEGINNING.
+  // The opponent may neither play a land nor attack in p's turn.
   int q = Opponent(p);
-  PlayerRecord& opponent = players[q];
-  opponent.hasActed = 0;
-  opponent.landPlayed = 1;
-  opponent.attackDeclared = 1;
-  for (int k = 1; k <= DeckSize(q); ++k) {
-    int c = FindCardByNumber(!isPlayer0, static_cast<int16_t>(k));
-    if (c == 0 || !InPlay(opponent.zone[c])) continue;
-    opponent.zone[c] = ZONE_PLAY;
-    ClearTurnState(q, c);
-    opponent.stats[c].combatDamage = 0;
+  players[p].landPlayed = 0;
+  players[p].attackDeclared = 0;
+  players[q].landPlayed = 1;
+  players[q].attackDeclared = 1;
+  for (int side = 0; side < 2; ++side) {
+    bool active = side == 0;
+    int owner = active ? p : q;
+    PlayerRecord& record = players[owner];
+    record.hasActed = 0;
+    ForEachCardByNumber(active ? isPlayer0 : !isPlayer0, owner, [&](int, int c) {
+      if (!InPlay(record.zone[c])) return;
+      record.zone[c] = ZONE_PLAY;  // attackers and blockers come home
+      ClearTurnState(owner, c);
+      record.stats[c].combatDamage = 0;
+      // Only the active player's permanents untap and lose SICKNESS; the opponent's stay
+      // tapped and sick until his own BEGINNING.
+      if (!active) return;
+      record.tapped[c] = 0;
+      ClearAttribute(owner, c, ATTR_SICKNESS);
+    });
   }
 }
 
 int16_t DrawCard(bool isPlayer0, int p) {
-  // The top of the library is its card with the lowest display number.
+  // The top of the library is its card with the lowest display number. The walk stops at the
+  // first library card, and an empty library answers with what the last number found, so it is
+  // written out here rather than through ForEachCardByNumber.
   int16_t c = 0;
   int last = DeckSize(p) < 1 ? 1 : DeckSize(p);
   for (int k = 1; k <= last; ++k) {
@@ -78,7 +76,7 @@ int16_t DrawCard(bool isPlayer0, int p) {
       return c;
     }
   }
-  WriteNameAnd(p, " Library not enough.");
+  WriteNameAnd(p, " Library not enough.");  // the game's own wording
   ConLineEnd();
   if (DeckSize(p) > kLosingDeckSize) players[p].life = 0;
   return c;
@@ -91,7 +89,7 @@ int16_t ChooseDiscard(bool isPlayer0, int p) {
     ListZone(isPlayer0, p, ZONE_HAND, 0);
     WriteNameAnd(p, " Choose discard No#");
     answer = ConReadNumber();
-    int c = FindCardByNumber(isPlayer0, answer);
+    int c = FindChosenCard(isPlayer0, answer);
     if (CardIn(p, c, ZONE_HAND)) {
       players[p].zone[c] = ZONE_GRAVEYARD;
       break;
@@ -107,7 +105,7 @@ void DiscardToHandLimit(bool isPlayer0, int p) {
     ListZone(isPlayer0, p, ZONE_HAND, 0);
     if (listedCount <= kHandLimit) return;
     WriteNameAnd(p, " Choose discard No#");
-    int c = FindCardByNumber(isPlayer0, ConReadNumber());
+    int c = FindChosenCard(isPlayer0, ConReadNumber());
     if (CardIn(p, c, ZONE_HAND)) players[p].zone[c] = ZONE_GRAVEYARD;
   }
 }
@@ -117,9 +115,8 @@ void EndingPhase(bool isPlayer0, int p) {
   for (int side = 0; side < 2; ++side) {
     int owner = side == 0 ? p : Opponent(p);
     bool flag = side == 0 ? isPlayer0 : !isPlayer0;
-    for (int k = 1; k <= DeckSize(owner); ++k) {
-      int c = FindCardByNumber(flag, static_cast<int16_t>(k));
-      if (c != 0 && InPlay(players[owner].zone[c])) ClearTurnState(owner, c);
-    }
+    ForEachCardByNumber(flag, owner, [&](int, int c) {
+      if (InPlay(players[owner].zone[c])) ClearTurnState(owner, c);
+    });
   }
 }

@@ -1,6 +1,7 @@
 // The small writers that print names, card kinds and mana in their colours.
-#include "core/console.h"
 #include "core/writers.h"
+
+#include "core/console.h"
 #include "core/game_state.h"
 
 namespace {
@@ -12,21 +13,22 @@ bool Hidden() {
   return ConTextColour() == PC_BLACK && ConBackground() == PC_BLACK;
 }
 
+// The mana letters by mana kind (generic first, as in a cost) and the colour each is shown in.
+// Any other character of a mana text (digits, ":", ",") is light grey, like the generic "C".
+struct ManaLetterRow {
+  char letter;
+  int colour;
+};
+constexpr ManaLetterRow kManaLetters[kManaKinds] = {
+    {'C', PC_LIGHT_GREY}, {'W', PC_WHITE}, {'U', PC_LIGHT_BLUE},
+    {'B', PC_BROWN},      {'R', PC_RED},   {'G', PC_GREEN},
+};
+
 int ManaLetterColour(char letter) {
-  switch (letter) {
-    case 'W':
-      return PC_WHITE;
-    case 'U':
-      return PC_LIGHT_BLUE;
-    case 'B':
-      return PC_BROWN;
-    case 'R':
-      return PC_RED;
-    case 'G':
-      return PC_GREEN;
-    default:
-      return PC_LIGHT_GREY;
+  for (const ManaLetterRow& row : kManaLetters) {
+    if (row.letter == letter) return row.colour;
   }
+  return PC_LIGHT_GREY;
 }
 
 // Colour of a card type or land kind name; -1 for codes that have none.
@@ -55,12 +57,15 @@ int KindColour(int code) {
   }
 }
 
-constexpr char kManaLetters[6] = {'C', 'W', 'U', 'B', 'R', 'G'};
-
 }  // namespace
 
 void SetPlayerColour(bool isPlayer0) {
   ConSetTextColour(isPlayer0 ? kPlayer0Colour : kPlayer1Colour);
+}
+
+char ManaLetter(int kind) {
+  return (kind >= MANA_GENERIC && kind <= MANA_GREEN) ? kManaLetters[kind].letter
+                                                      : kManaLetters[MANA_GENERIC].letter;
 }
 
 const char* AttributeName(int code) {
@@ -82,8 +87,8 @@ void WriteManaCost(const int8_t cost[6]) {
   if (Hidden()) return;
   int remembered = ConTextColour();
   for (int kind = MANA_WHITE; kind <= MANA_GREEN; ++kind) {
-    char letter[2] = {kManaLetters[kind], '\0'};
-    ConSetTextColour(ManaLetterColour(letter[0]));
+    char letter[2] = {kManaLetters[kind].letter, '\0'};
+    ConSetTextColour(kManaLetters[kind].colour);
     for (int i = 0; i < cost[kind]; ++i) ConWrite(letter);
   }
   if (cost[MANA_GENERIC] > 0) {

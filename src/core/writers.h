@@ -22,5 +22,9 @@ void WriteManaCost(const int8_t cost[6]);
 // Name of card type 1..7 or land kind 23..27 in its kind colour; other codes write nothing.
 void WriteKindName(int code);
 
+// The letter of mana kind 0..5 (C, W, U, B, R, G: colourless first, as in a cost); C for any
+// other kind.
+char ManaLetter(int kind);
+
 // Each character of text in its mana letter colour (W, U, B, R, G; anything else light grey).
 void WriteManaSymbols(const char* text);

@@ -279,7 +279,7 @@ void GenerateDeck(int p) {
   if (CheckDeckPlan(plan)) {
     WritePlanSummary(plan);
   } else {
-    ConWrite("Error check sum card!");
+    ConWrite("Error check sum card!");  // the game's own wording
     ConLineEnd();
   }
 

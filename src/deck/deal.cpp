@@ -1,8 +1,8 @@
 // The library shuffle, and the deal of the opening hand with its mulligans and starting life.
 #include "core/console.h"
 #include "core/game_state.h"
-#include "core/turn_phases.h"
 #include "core/random.h"
+#include "core/turn_phases.h"
 #include "core/zone_listing.h"
 #include "deck/deck.h"
 
@@ -24,7 +24,7 @@ bool Exchangeable(bool isPlayer0, int p, int n) {
 }
 
 void WriteQuestion(int p, const char* question) {
-  ConWrite("Are  ");
+  ConWrite("Are  ");  // two blanks: the game's own wording
   ConWriteStr(players[p].name);
   ConWrite(question);
   ConLineEnd();
@@ -78,14 +78,11 @@ void DealOpeningHand(bool isPlayer0, int p) {
     } while (ConReadUpperKey() != 'Y');
 
     // Every deal, the first and each mulligan, draws from the whole deck.
-    for (int i = 1; i <= DeckSize(p); ++i) {
-      int c = FindCardByNumber(isPlayer0, static_cast<int16_t>(i));
-      if (c != 0) players[p].zone[c] = ZONE_LIBRARY;
-    }
+    ForEachCardByNumber(isPlayer0, p, [&](int, int c) { players[p].zone[c] = ZONE_LIBRARY; });
     for (int drawn = 0; drawn < handSize - mulligans; ++drawn) DrawCard(isPlayer0, p);
     ListZone(isPlayer0, p, ZONE_HAND, 0);
 
-    WriteQuestion(p, " muligan? (Y/n)");
+    WriteQuestion(p, " muligan? (Y/n)");  // the game's own spelling
     ++mulligans;
     answer = ConReadUpperKey();
   } while (answer == 'Y');

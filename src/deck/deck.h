@@ -9,8 +9,8 @@
 
 // The colours of one generation run, in the order the player gave them (repeats count).
 struct DeckColours {
-  int count;         // 1..5
-  int8_t code[5];    // colour codes 1..5 (COLOUR_WHITE..COLOUR_GREEN)
+  int count;       // 1..5
+  int8_t code[5];  // colour codes 1..5 (COLOUR_WHITE..COLOUR_GREEN)
 };
 
 // Asks the deck size and the counts of the asked card types into plan. True when the player

@@ -1,5 +1,6 @@
 // The deck listing a player judges a new or loaded deck by: one line per card in library
 // order, the tallies per card type against the plan, and the deck's mana cost summary.
+#include "core/bounded_text.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/zone_listing.h"
@@ -16,13 +17,12 @@ void WriteAverage(int total, int count, int width) {
   int magnitude = total < 0 ? -total : total;
   int hundredths = (magnitude * 200 + count) / (2 * count);
   char text[kIntTextCapacity + 4];
-  int length = 0;
-  if (total < 0 && hundredths > 0) text[length++] = '-';
-  length += FormatInt(hundredths / 100, text + length);
-  text[length++] = '.';
-  text[length++] = static_cast<char>('0' + hundredths % 100 / 10);
-  text[length++] = static_cast<char>('0' + hundredths % 10);
-  text[length] = '\0';
+  BoundedText line = StartText(text, static_cast<int>(sizeof text));
+  if (total < 0 && hundredths > 0) Put(line, "-");
+  PutInt(line, hundredths / 100);
+  char decimals[4] = {'.', static_cast<char>('0' + hundredths % 100 / 10),
+                      static_cast<char>('0' + hundredths % 10), '\0'};
+  Put(line, decimals);
   ConWrite(text, width);
 }
 
@@ -36,6 +36,8 @@ void ListDeck(int p, bool pauses) {
   int16_t typeCount = 0;  // card types other than Land, counted once per type a card has
   listedCount = 0;
 
+  // Every position 1..deckSize gets its line, one that holds no card too, so this walk is
+  // written out rather than through ForEachCardByNumber, which skips such positions.
   for (int k = 1; k <= plan.entry[PLAN_DECK_SIZE]; ++k) {
     int c = FindCardByNumber(p == 0, static_cast<int16_t>(k));
     ++listedCount;

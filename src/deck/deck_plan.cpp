@@ -48,6 +48,7 @@ bool AskDeckPlan(DeckPlan& plan) {
   DeckPlan kept = plan;
   do {
     WritePlanLine(plan);
+    // The questions of the plan dialogue are the game's own wording, missing blanks and all.
     ConWrite("How many card you play (25 or 60)[0-default]?");
     plan.entry[PLAN_DECK_SIZE] = ReadPlanValue();
   } while (!AcceptedDeckSize(plan.entry[PLAN_DECK_SIZE]));
@@ -84,7 +85,7 @@ bool AskDeckPlan(DeckPlan& plan) {
 DeckColours AskDeckColours() {
   DeckColours colours{};
   do {
-    ConWrite("How many color you play?(1..5) ");
+    ConWrite("How many color you play?(1..5) ");  // the game's own wording
     colours.count = ConReadNumber();
   } while (colours.count < 1 || colours.count > kMaxDeckColours);
 

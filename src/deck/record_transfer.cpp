@@ -1,0 +1,315 @@
+// Deck-file transfers: one player record of 6391 bytes read whole and checked before it may
+// replace a record, or written so that the file it replaces is never lost.
+//
+// A deck file comes from outside the game, so a load reads it whole, checks it and only then
+// hands it over: a refused file changes nothing. A save goes into a fresh file in the same
+// folder, which is synced and then renamed over the target in one step.
+#include "deck/record_transfer.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>  // rename() only; deck files never go through streams
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/console.h"
+#include "core/game_state.h"
+#include "core/write_all.h"
+#include "deck/deck.h"
+
+namespace {
+
+constexpr int kShownNameBytes = 255;  // longer names are cut in failure lines
+constexpr int kPathCapacity = 256;    // a folder part of a typed name and its NUL
+constexpr int kTempPathCapacity = kPathCapacity + 48;
+constexpr int kTempAttempts = 100;     // fresh temporary names tried before giving up
+constexpr mode_t kNewFileMode = 0644;  // before the umask
+
+// ---- Failure lines -------------------------------------------------------------------------
+
+// A file name as players may see it, cut after kShownNameBytes bytes: control bytes and
+// broken sequences become '?', by the same rule as on the screen.
+void PutName(BoundedText& line, const char* name) {
+  int length = static_cast<int>(strlen(name));
+  int shown = length < kShownNameBytes ? length : kShownNameBytes;
+  char safe[kShownNameBytes + 1];
+  SafeText(reinterpret_cast<const uint8_t*>(name), shown, safe, static_cast<int>(sizeof safe));
+  Put(line, safe);
+  if (shown < length) Put(line, "...");
+}
+
+// What a failed call means for the player, in a few words.
+void PutErrno(BoundedText& line, int error) {
+  switch (error) {
+    case ENOENT:
+      Put(line, "it does not exist");
+      break;
+    case EACCES:
+    case EPERM:
+      Put(line, "permission denied");
+      break;
+    case EISDIR:
+      Put(line, "it is a folder, not a deck file");
+      break;
+    case ENOTDIR:
+      Put(line, "a part of its path is not a folder");
+      break;
+    case ENAMETOOLONG:
+      Put(line, "the name is too long");
+      break;
+    case ENOSPC:
+      Put(line, "the disk is full");
+      break;
+    case EDQUOT:
+      Put(line, "the disk quota is used up");
+      break;
+    case EFBIG:
+      Put(line, "the file would be too large");
+      break;
+    case EROFS:
+      Put(line, "the disk is read-only");
+      break;
+    case ELOOP:
+      Put(line, "too many symbolic links");
+      break;
+    case EIO:
+      Put(line, "an input/output error");
+      break;
+    default:
+      Put(line, strerror(error));
+      Put(line, " (error ");
+      PutInt(line, error);
+      Put(line, ")");
+      break;
+  }
+}
+
+// "<step>, <what errno means>." after the start of a failure line.
+void PutStepFailure(BoundedText& line, const char* step, int error) {
+  Put(line, step);
+  Put(line, ", ");
+  PutErrno(line, error);
+  Put(line, ".");
+}
+
+void PutSizeProblem(BoundedText& line, long length) {
+  Put(line, "it is ");
+  PutInt(line, length);
+  Put(line, length == 1 ? " byte" : " bytes");
+  Put(line, ", a deck file is ");
+  PutInt(line, kDeckFileSize);
+  Put(line, ".");
+}
+
+void PutNotRegular(BoundedText& line, mode_t mode) {
+  Put(line, S_ISDIR(mode) ? "it is a folder, not a deck file." : "it is not a regular file.");
+}
+
+// Reads until capacity bytes or the end of the file; the count read, -1 on a failure.
+long ReadUpTo(int fd, uint8_t* bytes, size_t capacity) {
+  size_t got = 0;
+  while (got < capacity) {
+    ssize_t done = read(fd, bytes + got, capacity - got);
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return -1;
+    if (done == 0) break;
+    got += static_cast<size_t>(done);
+  }
+  return static_cast<long>(got);
+}
+
+// ---- The steps of a save -------------------------------------------------------------------
+
+// Only a regular file is replaced: a folder, a device or a pipe under that name stays. Sets
+// replacing and old when path names a file now.
+bool MayReplace(const char* path, struct stat* old, bool* replacing, BoundedText& reason) {
+  *replacing = stat(path, old) == 0;
+  if (!*replacing || S_ISREG(old->st_mode)) return true;
+  PutNotRegular(reason, old->st_mode);
+  return false;
+}
+
+// The attempt-th temporary name in the folder of path: the folder part of path (up to its
+// last '/') followed by a hidden name made of the process id and the attempt.
+void TempPathFor(const char* path, int attempt, char temp[kTempPathCapacity]) {
+  const char* slash = strrchr(path, '/');
+  int folderLength = slash == nullptr ? 0 : static_cast<int>(slash - path) + 1;
+  BoundedText line = StartText(temp, kTempPathCapacity);
+  Put(line, path, folderLength);
+  Put(line, ".vellumar-deck-");
+  PutInt(line, static_cast<long>(getpid()));
+  Put(line, "-");
+  PutInt(line, attempt);
+  Put(line, ".tmp");
+}
+
+// Creates a temporary file no one else holds beside path; its descriptor, or -1 with the
+// reason.
+int CreateTempFile(const char* path, char temp[kTempPathCapacity], BoundedText& reason) {
+  int fd = -1;
+  for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
+    TempPathFor(path, attempt, temp);
+    fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd >= 0) return fd;
+  int error = errno;
+  if (error == ENOENT) {
+    Put(reason, "its folder does not exist.");
+  } else {
+    Put(reason, "no new file can be made in its folder, ");
+    PutErrno(reason, error);
+    Put(reason, ".");
+  }
+  return -1;
+}
+
+// Writes the record image, syncs and closes fd, and renames temp over path. On a failure the
+// reason names the step, and temp is gone.
+bool WriteAndReplace(int fd, const uint8_t image[kDeckFileSize], const char* temp, const char* path,
+                     BoundedText& reason) {
+  const char* step = nullptr;
+  int error = 0;
+  if (!WriteAll(fd, image, kDeckFileSize)) {
+    step = "writing failed";
+    error = errno;
+  } else if (fsync(fd) != 0) {
+    step = "writing to the disk failed";
+    error = errno;
+  }
+  if (close(fd) != 0 && step == nullptr) {
+    step = "closing failed";
+    error = errno;
+  }
+  if (step == nullptr && rename(temp, path) != 0) {
+    step = "replacing the file failed";
+    error = errno;
+  }
+  if (step == nullptr) return true;
+  unlink(temp);
+  PutStepFailure(reason, step, error);
+  return false;
+}
+
+// Makes the rename lasting where the folder allows it; a failure here changes nothing the
+// player could act on, so it is not reported.
+void SyncFolderOf(const char* path) {
+  char folder[kPathCapacity];
+  const char* slash = strrchr(path, '/');
+  BoundedText line = StartText(folder, kPathCapacity);
+  if (slash == nullptr) {
+    Put(line, ".");
+  } else if (slash == path) {
+    Put(line, "/");
+  } else {
+    Put(line, path, static_cast<int>(slash - path));
+  }
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+BoundedText StartDeckFileReason(char* buffer, int capacity, const char* verb, const char* name) {
+  BoundedText line = StartText(buffer, capacity);
+  Put(line, "Cannot ");
+  Put(line, verb);
+  Put(line, " deck file '");
+  PutName(line, name);
+  Put(line, "': ");
+  return line;
+}
+
+bool SaveRecordFile(const char* path, int p, char reason[kReasonCapacity]) {
+  BoundedText line = StartDeckFileReason(reason, kReasonCapacity, "save", path);
+  struct stat old;
+  bool replacing = false;
+  if (!MayReplace(path, &old, &replacing, line)) return false;
+  char temp[kTempPathCapacity];
+  int fd = CreateTempFile(path, temp, line);
+  if (fd < 0) return false;
+  // The new file takes over the permissions of the one it replaces.
+  if (replacing) fchmod(fd, old.st_mode & 07777);
+
+  // The plan travels inside the record, as of this save.
+  players[p].savedPlan = deckPlans[p];
+  uint8_t image[kDeckFileSize];
+  EncodePlayerRecord(players[p], image);
+  if (!WriteAndReplace(fd, image, temp, path, line)) return false;
+  SyncFolderOf(path);
+  return true;
+}
+
+// ---- Checking and reading ------------------------------------------------------------------
+
+bool CheckDeckImage(const uint8_t* image, size_t length, const char* path, char* reason,
+                    int reasonCapacity) {
+  BoundedText line = StartDeckFileReason(reason, reasonCapacity, "load", path);
+  if (length != static_cast<size_t>(kDeckFileSize)) {
+    PutSizeProblem(line, static_cast<long>(length));
+    return false;
+  }
+  // Every later step indexes the cards with the deck size and the zone codes.
+  PlayerRecord record;
+  DecodePlayerRecord(image, record);
+  int size = record.savedPlan.entry[PLAN_DECK_SIZE];
+  if (size < 1 || size > kMaxCards) {
+    Put(line, "its deck size is ");
+    PutInt(line, size);
+    Put(line, ", a deck holds 1 to 100 cards.");
+    return false;
+  }
+  for (int c = 1; c <= kMaxCards; ++c) {
+    int zone = record.zone[c];
+    int previous = record.previousZone[c];
+    if (zone <= kLastZone && previous <= kLastZone) continue;
+    Put(line, "card ");
+    PutInt(line, c);
+    Put(line, zone > kLastZone ? " has zone code " : " has previous zone code ");
+    PutInt(line, zone > kLastZone ? zone : previous);
+    Put(line, ", zone codes are 0 to 8.");
+    return false;
+  }
+  if (reasonCapacity > 0) reason[0] = '\0';
+  return true;
+}
+
+bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity) {
+  BoundedText line = StartDeckFileReason(reason, reasonCapacity, "load", path);
+  // Non-blocking, so that opening a pipe cannot hang the game; fstat then refuses it.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    PutErrno(line, errno);
+    Put(line, ".");
+    return false;
+  }
+  struct stat info;
+  bool known = fstat(fd, &info) == 0;
+  int statError = errno;
+  if (!known || !S_ISREG(info.st_mode) || info.st_size != kDeckFileSize) {
+    close(fd);
+    if (!known) {
+      PutStepFailure(line, "it cannot be read", statError);
+    } else if (!S_ISREG(info.st_mode)) {
+      PutNotRegular(line, info.st_mode);
+    } else {
+      PutSizeProblem(line, static_cast<long>(info.st_size));
+    }
+    return false;
+  }
+  // One byte more than a record, so that a file that grew since fstat is still told apart.
+  uint8_t image[kDeckFileSize + 1];
+  long got = ReadUpTo(fd, image, sizeof image);
+  int error = errno;
+  close(fd);
+  if (got < 0) {
+    PutStepFailure(line, "it cannot be read", error);
+    return false;
+  }
+  if (!CheckDeckImage(image, static_cast<size_t>(got), path, reason, reasonCapacity)) return false;
+  DecodePlayerRecord(image, record);
+  return true;
+}
