@@ -286,6 +286,15 @@ std::string ScreenUntilInputEnds(const char* colour, std::initializer_list<const
   return game.screen;
 }
 
+// Whether screen holds an escape sequence other than the clear screen and the cursor home,
+// which a terminal gets in every colour mode.
+bool HasColourEscape(const std::string& screen) {
+  for (size_t at = screen.find('\x1b'); at != std::string::npos; at = screen.find('\x1b', at + 1)) {
+    if (screen.compare(at, 4, "\x1b[2J") != 0 && screen.compare(at, 3, "\x1b[H") != 0) return true;
+  }
+  return false;
+}
+
 TEST(PseudoTerminal, AutomaticColourFollowsTermAndNoColor) {
   struct Case {
     std::initializer_list<const char*> environment;
@@ -300,7 +309,7 @@ TEST(PseudoTerminal, AutomaticColourFollowsTermAndNoColor) {
   for (const Case& c : cases) {
     std::string screen = ScreenUntilInputEnds("--color=auto", c.environment);
     EXPECT_NE(screen.find("Input ended."), std::string::npos) << screen;
-    EXPECT_EQ(screen.find('\x1b') != std::string::npos, c.coloured)
+    EXPECT_EQ(HasColourEscape(screen), c.coloured)
         << *c.environment.begin() << " " << *(c.environment.begin() + 1);
   }
 }
