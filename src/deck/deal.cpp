@@ -39,6 +39,25 @@ bool TwoExchangeable(bool isPlayer0, int p, int n) {
   return usable >= 2;
 }
 
+// Card c goes back to the library as the deck made it: what play left on it (the death and
+// life marks, sickness, a shield, targets, current values, bonuses, combat damage, tapping,
+// the zone a skill left from) is gone, so a deck kept for another game plays as in its first.
+void ReturnToLibrary(int p, int c) {
+  PlayerRecord& record = players[p];
+  record.zone[c] = ZONE_LIBRARY;
+  record.previousZone[c] = ZONE_LIBRARY;
+  record.tapped[c] = 0;
+  for (int status = ATTR_DEATH; status <= ATTR_SHIELD; ++status) ClearAttribute(p, c, status);
+  CardStats& stats = record.stats[c];
+  stats.target = 0;
+  stats.curPower = 0;
+  stats.curToughness = 0;
+  stats.skillTarget = 0;
+  stats.powerBonus = 0;
+  stats.toughnessBonus = 0;
+  stats.combatDamage = 0;
+}
+
 }  // namespace
 
 void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
@@ -78,7 +97,7 @@ void DealOpeningHand(bool isPlayer0, int p) {
     } while (ConReadUpperKey() != 'Y');
 
     // Every deal, the first and each mulligan, draws from the whole deck.
-    ForEachCardByNumber(isPlayer0, p, [&](int, int c) { players[p].zone[c] = ZONE_LIBRARY; });
+    ForEachCardByNumber(isPlayer0, p, [&](int, int c) { ReturnToLibrary(p, c); });
     for (int drawn = 0; drawn < handSize - mulligans; ++drawn) DrawCard(isPlayer0, p);
     ListZone(isPlayer0, p, ZONE_HAND, 0);
 
