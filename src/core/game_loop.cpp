@@ -36,6 +36,9 @@ void ChooseDeck(int p) {
       int loaded = LoadDeck();
       if (loaded == '1') ListDeck(0);
       if (loaded == '2') ListDeck(1);
+      // Player 0 was dealt before player 1's set-up: a record loaded over his is dealt anew,
+      // or he would start with no hand and no life.
+      if (loaded == '1' && p == 1) DealOpeningHand(true, 0);
       if (!HoldsDeck(p)) answer = 'N';
     } else {
       ConWrite("Player ");
