@@ -4,16 +4,24 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "core/game_loop.h"
 #include "core/game_state.h"
 #include "deck/deck.h"
+#include "deck/record_transfer.h"
 #include "support/process.h"
 #include "support/session.h"
 
@@ -151,6 +159,199 @@ TEST(Hardening, TheScreenClearsWithoutColourToo) {
   EXPECT_EQ(never.output.find('\x1b'), std::string::npos);
   ProcessResult always = RunGame({"--seed", "3", "--color=always"}, "yAnn\n");
   EXPECT_NE(always.output.find("\x1b[2J\x1b[H"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// One player's keys for a new deck on the default plan in white, kept, shuffled, hand kept.
+const std::string kNewDeckKeys =
+    "x"       // new deck
+    "0\n"     // keep the plan
+    "1\n1\n"  // one colour: white
+    "y"       // keep the deck
+    "y"       // shuffle ok
+    "n";      // no mulligan
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+int TempFilesIn(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind(".vellumar-deck-", 0) == 0) ++count;
+  }
+  return count;
+}
+
+// A saved plan whose counts no dialogue makes is refused at the load, with its line, and the
+// deck inspector exits with 2; the record of the game is not touched.
+TEST(Hardening, LoadRefusesPlanCountsOutsideZeroToAHundred) {
+  ScratchFolder folder;
+  FreshGame(5);
+  RunOnConsole("\n" + kNewDeckKeys, [] { SetUpPlayer(0); });
+  deckPlans[0] = DeckPlan{{60, 20, 10, -100, 0, 0, 0, 0}};
+  char reason[kReasonCapacity];
+  ASSERT_TRUE(SaveRecordFile("plan.dec", 0, reason)) << reason;
+  PlayerRecord before = players[1];
+  PlayerRecord loaded;
+  EXPECT_FALSE(ReadDeckFile("plan.dec", loaded, reason, kReasonCapacity));
+  EXPECT_STREQ(reason,
+               "Cannot load deck file 'plan.dec': its plan holds -100 cards of type Enchanted, a "
+               "plan holds 0 to 100 of each.");
+  EXPECT_EQ(std::memcmp(&before, &players[1], sizeof before), 0);
+  ProcessResult listed = RunGame({"--list-deck", "plan.dec"}, "");
+  EXPECT_EQ(listed.status, 2);
+  EXPECT_EQ(listed.errors, std::string(reason) + "\n");
+}
+
+// Player 1 loads a deck file into player 0's slot after player 0 was dealt: player 0 is dealt
+// again from the loaded deck, and plays with a hand and his starting life.
+TEST(Hardening, ALoadOverADealtPlayerDealsHimAgain) {
+  ScratchFolder folder;
+  FreshGame(5);
+  RunOnConsole("\n" + kNewDeckKeys, [] { SetUpPlayer(0); });
+  char reason[kReasonCapacity];
+  ASSERT_TRUE(SaveRecordFile("zero.dec", 0, reason)) << reason;
+  std::string keys =
+      "\n"             // player 1's name: the default
+      "L"              // load a deck
+      "1"              // into player 1's slot, which is player 0's record
+      "zero.dec\n"     // the file
+      "y"              // player 0's shuffle ok
+      "n"              // player 0 keeps his hand
+      + kNewDeckKeys;  // player 1 still has no deck: a new one
+  SessionResult r = RunOnConsole(keys, [] { SetUpPlayer(1); });
+  EXPECT_EQ(r.exitCode, -1) << r.output;
+  EXPECT_NE(r.output.find("Are  Tavrin Shuffle ok? (Y/n)"), std::string::npos);
+  EXPECT_EQ(players[0].life, 15);
+  int hand = 0;
+  ForEachCardByNumber(true, 0, [&](int, int c) { hand += players[0].zone[c] == ZONE_HAND; });
+  EXPECT_EQ(hand, 5);
+  EXPECT_EQ(players[1].life, 15);
+}
+
+// Under a file-size limit the automatic save fails cleanly: its line, the old file whole, no
+// temporary file left, and the game goes on.
+TEST(Hardening, AFileSizeLimitFailsTheSaveNotTheGame) {
+  ScratchFolder folder;
+  const std::string old(kDeckFileSize, 'o');
+  std::ofstream("auto1.dec", std::ios::binary) << old;
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    struct rlimit limit = {1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "3", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  std::string keys = "y\n" + kNewDeckKeys + "\n" + kNewDeckKeys;
+  EXPECT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  close(in[1]);
+  std::string output;
+  char buffer[4096];
+  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<size_t>(got));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the keys end in the first turn";
+  EXPECT_NE(output.find("Cannot save deck file 'auto1.dec': writing failed, the file would be "
+                        "too large.\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("-[BEGINNING]"), std::string::npos) << "play goes on";
+  EXPECT_EQ(FileBytes("auto1.dec"), old);
+  EXPECT_EQ(TempFilesIn("."), 0);
+}
+
+// Temporary files of saves whose game was killed are swept by the next save in that folder;
+// one of a game still running is not.
+TEST(Hardening, ASaveSweepsTheTemporaryFilesOfDeadGames) {
+  ScratchFolder folder;
+  FreshGame(5);
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  std::string deadFile = ".vellumar-deck-" + std::to_string(dead) + "-0.tmp";
+  std::string liveFile = ".vellumar-deck-" + std::to_string(getppid()) + "-3.tmp";
+  std::string otherFile = ".vellumar-deck-notes.tmp";
+  for (const std::string& name : {deadFile, liveFile, otherFile}) std::ofstream(name) << "x";
+  char reason[kReasonCapacity];
+  ASSERT_TRUE(SaveRecordFile("deck.dec", 0, reason)) << reason;
+  EXPECT_FALSE(std::filesystem::exists(deadFile));
+  EXPECT_TRUE(std::filesystem::exists(liveFile));
+  EXPECT_TRUE(std::filesystem::exists(otherFile));
+}
+
+// A name longer than a record's 255 bytes is refused, not cut into another file's name.
+TEST(Hardening, ASaveNameLongerThanTheRecordHoldsIsRefused) {
+  ScratchFolder folder;
+  FreshGame(5);
+  std::string name(300, 'n');
+  std::string keys = "1"             // player 1
+                     + name + "\n";  // the file name
+  SessionResult r = RunOnConsole(keys, [] { SaveDeck(); });
+  EXPECT_NE(r.output.find("': the name is longer than 255 bytes.\n"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            0);
+}
+
+// A deck kept for another game starts it clean: what the last game left on the cards is gone,
+// what the deck itself carries stays.
+TEST(Deal, AKeptDeckStartsTheNextGameClean) {
+  FreshGame(5);
+  RunOnConsole("\n" + kNewDeckKeys, [] { SetUpPlayer(0); });
+  PlayerRecord& r = players[0];
+  int creature = 0;
+  for (int c = 1; c <= DeckSize(0); ++c) {
+    if (HasAttribute(0, c, ATTR_CREATURE)) creature = c;
+  }
+  ASSERT_NE(creature, 0);
+  CardStats printed = r.stats[creature];
+  r.zone[creature] = ZONE_GRAVEYARD;
+  r.previousZone[creature] = ZONE_ATTACK;
+  r.tapped[creature] = 1;
+  for (int status : {ATTR_DEATH, ATTR_SICKNESS, ATTR_SHIELD}) SetAttribute(0, creature, status);
+  r.stats[creature].target = 3;
+  r.stats[creature].curPower = 9;
+  r.stats[creature].curToughness = -2;
+  r.stats[creature].skillTarget = 4;
+  r.stats[creature].powerBonus = 5;
+  r.stats[creature].toughnessBonus = 6;
+  r.stats[creature].combatDamage = 7;
+  RunOnConsole("yn", [] { DealOpeningHand(true, 0); });
+  EXPECT_TRUE(r.zone[creature] == ZONE_LIBRARY || r.zone[creature] == ZONE_HAND);
+  EXPECT_EQ(r.previousZone[creature], ZONE_LIBRARY);
+  EXPECT_EQ(r.tapped[creature], 0);
+  for (int status = ATTR_DEATH; status <= ATTR_SHIELD; ++status)
+    EXPECT_FALSE(HasAttribute(0, creature, status)) << status;
+  const CardStats& now = r.stats[creature];
+  EXPECT_EQ(now.target, 0);
+  EXPECT_EQ(now.curPower, 0);
+  EXPECT_EQ(now.curToughness, 0);
+  EXPECT_EQ(now.skillTarget, 0);
+  EXPECT_EQ(now.powerBonus, 0);
+  EXPECT_EQ(now.toughnessBonus, 0);
+  EXPECT_EQ(now.combatDamage, 0);
+  EXPECT_EQ(now.power, printed.power);
+  EXPECT_EQ(now.toughness, printed.toughness);
+  EXPECT_EQ(now.tapAbilityCode, printed.tapAbilityCode);
+  EXPECT_TRUE(HasAttribute(0, creature, ATTR_CREATURE));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ int backColour = PC_BLACK;
 int emittedText = -1;  // colours the terminal shows now; -1 = unknown
 int emittedBack = -1;
 bool atLineStart = true;
+bool lastLineCut;  // the last line read was longer than its reader kept
 void (*exitHook)(int);
 
 // SGR codes of the sixteen PC colours as text colours; backgrounds use the first eight + 10.
@@ -324,14 +325,27 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   ConFlush();
   TermSetMode(TERM_COOKED);
   int kept = 0;
+  int dropped = 0;
+  int lastDropped = 0;
   int byte = NextByteOrEnd();
   while (byte >= 0 && byte != '\n') {
-    if (kept < capacity) text[kept++] = static_cast<uint8_t>(byte);
+    if (kept < capacity) {
+      text[kept++] = static_cast<uint8_t>(byte);
+    } else {
+      ++dropped;
+      lastDropped = byte;
+    }
     byte = TermReadByte();  // an unfinished last line still counts as a line
   }
   if (kept > 0 && kept <= capacity && text[kept - 1] == '\r') --kept;
+  // A carriage return before the line end is no part of the line.
+  lastLineCut = dropped > 1 || (dropped == 1 && lastDropped != '\r');
   *length = kept;
   if (TermInputIsTerminal()) atLineStart = true;  // the echoed Enter ended the screen line
+}
+
+bool ConLastLineWasCut() {
+  return lastLineCut;
 }
 
 int16_t ConReadNumber() {

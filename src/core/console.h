@@ -101,6 +101,8 @@ bool ConKeyPressed();
 
 // Reads one line with echo; keeps at most capacity bytes and drops the rest of the line.
 void ConReadLineBytes(uint8_t* text, int capacity, int* length);
+// True when the last line read was longer than it could keep.
+bool ConLastLineWasCut();
 template <int N>
 inline void ConReadLine(LString<N>& s) {
   int length = 0;

@@ -122,6 +122,9 @@ void TermStartFds() {
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
   if (inputIsTerminal && tcgetattr(STDIN_FILENO, &savedTermios) == 0) haveSavedTermios = true;
   signal(SIGPIPE, SIG_IGN);
+  // A file-size limit makes a save's write fail (EFBIG), which the save reports and cleans up,
+  // instead of killing the game in the middle of it.
+  signal(SIGXFSZ, SIG_IGN);
   Install(SIGINT, OnEndingSignal);
   Install(SIGTERM, OnEndingSignal);
   Install(SIGHUP, OnEndingSignal);

@@ -33,9 +33,9 @@ int AskPlayerKey(const char* prompt) {
   return key == '1' ? 0 : key == '2' ? 1 : -1;
 }
 
-// The typed name as a path: false, with a failure line, when it cannot name a file (empty, or
-// holding a NUL byte, which no path can).
-bool TypedPath(const String255& typed, char path[kPathCapacity], const char* verb) {
+// The typed name as a path: false, with a failure line, when it cannot name a file (empty,
+// holding a NUL byte, which no path can, or cut because it was longer than a name may be).
+bool TypedPath(const String255& typed, bool cut, char path[kPathCapacity], const char* verb) {
   char reason[kReasonCapacity];
   int length = StrLength(typed);
   bool holdsNul = false;
@@ -44,8 +44,12 @@ bool TypedPath(const String255& typed, char path[kPathCapacity], const char* ver
     path[i] = typed.chars[i] == 0 ? '?' : static_cast<char>(typed.chars[i]);
   }
   path[length] = '\0';
-  if (length > 0 && !holdsNul) return true;
-  if (length == 0) {
+  if (length > 0 && !holdsNul && !cut) return true;
+  if (cut) {
+    // Cut to what fits, the name would be another file than the one typed.
+    BoundedText line = StartDeckFileReason(reason, kReasonCapacity, verb, path);
+    Put(line, "the name is longer than 255 bytes.");
+  } else if (length == 0) {
     BoundedText line = StartText(reason, kReasonCapacity);
     Put(line, "Cannot ");
     Put(line, verb);
@@ -64,7 +68,7 @@ bool AskPath(const char* prompt, char path[kPathCapacity], const char* verb) {
   ConLineEnd();
   String255 typed;
   ConReadLine(typed);
-  return TypedPath(typed, path, verb);
+  return TypedPath(typed, ConLastLineWasCut(), path, verb);
 }
 
 void SaveAndReport(const char* path, int p) {

@@ -8,14 +8,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdint.h>
 #include <stdio.h>  // rename() only; deck files never go through streams
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/write_all.h"
+#include "core/writers.h"
 #include "deck/deck.h"
 
 namespace {
@@ -25,6 +30,10 @@ constexpr int kPathCapacity = 256;    // a folder part of a typed name and its N
 constexpr int kTempPathCapacity = kPathCapacity + 48;
 constexpr int kTempAttempts = 100;     // fresh temporary names tried before giving up
 constexpr mode_t kNewFileMode = 0644;  // before the umask
+// A temporary file is named kTempPrefix, the saving game's process id, '-', the attempt, and
+// kTempSuffix.
+constexpr const char* kTempPrefix = ".vellumar-deck-";
+constexpr const char* kTempSuffix = ".tmp";
 
 // ---- Failure lines -------------------------------------------------------------------------
 
@@ -137,11 +146,11 @@ void TempPathFor(const char* path, int attempt, char temp[kTempPathCapacity]) {
   int folderLength = slash == nullptr ? 0 : static_cast<int>(slash - path) + 1;
   BoundedText line = StartText(temp, kTempPathCapacity);
   Put(line, path, folderLength);
-  Put(line, ".vellumar-deck-");
+  Put(line, kTempPrefix);
   PutInt(line, static_cast<long>(getpid()));
   Put(line, "-");
   PutInt(line, attempt);
-  Put(line, ".tmp");
+  Put(line, kTempSuffix);
 }
 
 // Creates a temporary file no one else holds beside path; its descriptor, or -1 with the
@@ -192,10 +201,8 @@ bool WriteAndReplace(int fd, const uint8_t image[kDeckFileSize], const char* tem
   return false;
 }
 
-// Makes the rename lasting where the folder allows it; a failure here changes nothing the
-// player could act on, so it is not reported.
-void SyncFolderOf(const char* path) {
-  char folder[kPathCapacity];
+// The folder part of path, "." when it has none.
+void FolderOf(const char* path, char folder[kPathCapacity]) {
   const char* slash = strrchr(path, '/');
   BoundedText line = StartText(folder, kPathCapacity);
   if (slash == nullptr) {
@@ -205,6 +212,59 @@ void SyncFolderOf(const char* path) {
   } else {
     Put(line, path, static_cast<int>(slash - path));
   }
+}
+
+// The process id in a temporary name TempPathFor makes, or 0 when name is no such name.
+long TempFileOwner(const char* name) {
+  const char* at = name;
+  if (strncmp(at, kTempPrefix, strlen(kTempPrefix)) != 0) return 0;
+  at += strlen(kTempPrefix);
+  long pid = 0;
+  const char* digits = at;
+  while (*at >= '0' && *at <= '9' && pid <= INT_MAX) pid = pid * 10 + (*at++ - '0');
+  if (at == digits || *at++ != '-' || pid > INT_MAX) return 0;
+  digits = at;
+  while (*at >= '0' && *at <= '9') ++at;
+  if (at == digits || strcmp(at, kTempSuffix) != 0) return 0;
+  return pid;
+}
+
+// A save killed in the middle (by SIGKILL, say) leaves its temporary file behind. Those of
+// games that no longer run are removed from the folder of path; the file of a game still
+// running, or of a process that cannot be asked, is left alone.
+void RemoveStaleTempFiles(const char* path) {
+  char folder[kPathCapacity];
+  FolderOf(path, folder);
+  int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct Entry {  // the kernel's record of one folder entry
+    uint64_t inode;
+    int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+  };
+  alignas(8) char entries[4096];
+  for (;;) {
+    long got = syscall(SYS_getdents64, fd, entries, sizeof entries);
+    if (got <= 0) break;
+    for (long at = 0; at < got;) {
+      const Entry* entry = reinterpret_cast<const Entry*>(entries + at);
+      if (entry->length == 0) break;
+      at += entry->length;
+      long pid = TempFileOwner(entry->name);
+      if (pid <= 0 || pid == static_cast<long>(getpid())) continue;
+      if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlinkat(fd, entry->name, 0);
+    }
+  }
+  close(fd);
+}
+
+// Makes the rename lasting where the folder allows it; a failure here changes nothing the
+// player could act on, so it is not reported.
+void SyncFolderOf(const char* path) {
+  char folder[kPathCapacity];
+  FolderOf(path, folder);
   int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);
@@ -228,6 +288,7 @@ bool SaveRecordFile(const char* path, int p, char reason[kReasonCapacity]) {
   struct stat old;
   bool replacing = false;
   if (!MayReplace(path, &old, &replacing, line)) return false;
+  RemoveStaleTempFiles(path);
   char temp[kTempPathCapacity];
   int fd = CreateTempFile(path, temp, line);
   if (fd < 0) return false;
@@ -260,6 +321,20 @@ bool CheckDeckImage(const uint8_t* image, size_t length, const char* path, char*
     Put(line, "its deck size is ");
     PutInt(line, size);
     Put(line, ", a deck holds 1 to 100 cards.");
+    return false;
+  }
+  // A plan the dialogue could never make would make generation from it go astray.
+  for (int type = ATTR_LAND; type <= ATTR_INSTANT; ++type) {
+    int count = record.savedPlan.entry[type];
+    if (count >= 0 && count <= kMaxCards) continue;
+    Put(line, "its plan holds ");
+    PutInt(line, count);
+    Put(line, " cards of type ");
+    const char* name = AttributeName(type);
+    int shown = static_cast<int>(strlen(name));
+    while (shown > 0 && name[shown - 1] == ' ') --shown;  // "Sorcery " and "Instant "
+    Put(line, name, shown);
+    Put(line, ", a plan holds 0 to 100 of each.");
     return false;
   }
   for (int c = 1; c <= kMaxCards; ++c) {
