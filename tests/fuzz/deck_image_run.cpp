@@ -67,6 +67,11 @@ void Deal() {
   DealOpeningHand(true, 0);
 }
 
+// A new deck from the loaded plan, as its player gets at the next deck question.
+void GenerateFromPlan() {
+  GenerateDeck(0);
+}
+
 }  // namespace
 
 void RunDeckImage(const uint8_t* data, size_t size) {
@@ -102,4 +107,11 @@ void RunDeckImage(const uint8_t* data, size_t size) {
   // The shuffle is accepted and the first hand kept.
   OnConsole(Deal, colour, "Yn");
   HoldsDeck(0);
+
+  // Whatever plan a file the load accepts holds, a deck made from it is whole, and is dealt.
+  OnConsole(GenerateFromPlan, colour,
+            "0\n"      // keep the loaded plan
+            "1\n1\n");  // one colour: white
+  if (!HoldsDeck(0)) Fail("a deck made from a loaded plan is not whole");
+  OnConsole(Deal, colour, "Yn");
 }
