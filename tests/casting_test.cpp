@@ -1,6 +1,5 @@
 // Casting creatures, artifacts, sorceries and instants: timing, costs and targets.
 #include "play/casting.h"
-#include "stack/stack.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 
 #include "core/action_menu.h"
 #include "core/game_state.h"
+#include "stack/stack.h"
 #include "support/play_fixtures.h"
 #include "support/session.h"
 
