@@ -102,7 +102,9 @@ std::string SessionScript() {
         "y"     // shuffle kept
         "n";    // no mulligan
   }
-  return keys + "\n";  // player 0's turn ends; player 1's turn runs to his discard question
+  // Both players pass every menu (upkeep, main 1, attack, main 2, discard) of player 0's turn,
+  // the ending's pause is answered, and player 1's turn runs to his discard question.
+  return keys + "0000000000\n0000000000";
 }
 
 uint64_t ScriptedSessionSignature() {

@@ -243,6 +243,7 @@ const CombatCase kCombatCases[] = {
        PutFighter(1, 5, ZONE_BLOCK, 2, 2);
        LinkBlock(5, 2, true);
        PutCard(1, BoardCard(6), 6, ZONE_STACK, {ATTR_INSTANT, ATTR_DAMAGE});
+       WaitOnStack(1, 6);
        PutCard(1, BoardCard(8), 8, ZONE_GRAVEYARD, {ATTR_INSTANT, ATTR_DAMAGE});
        StatsOf(1, 6).target = 2;
        StatsOf(1, 8).target = 2;

@@ -386,6 +386,7 @@ TEST(DeclareBlockers, MovingABlockerUnblocksItsOldAttacker) {
   players[1].zone[BoardCard(1)] = ZONE_BLOCK;
   LinkBlock(1, 2, true);
   PutCard(0, BoardCard(9), 9, ZONE_STACK, {ATTR_INSTANT, ATTR_DAMAGE});
+  WaitOnStack(0, 9);
   StatsOf(0, 9).target = 1;
   std::string keys =
       "1\n"   // the blocking 1/1 again

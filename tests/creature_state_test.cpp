@@ -40,6 +40,7 @@ TEST_P(CheckCreatureStateTest, DecidesTheCreaturesFate) {
   const CheckCase& t = GetParam();
   StartDuel();
   int c = PutCreature(1, 3, t.zone, 2, 2, {ATTR_SICKNESS});
+  if (t.zone == ZONE_STACK) WaitOnStack(1, 3);  // its skill waits to resolve
   if (!t.creature) ClearAttribute(1, c, ATTR_CREATURE);
   if (t.shield) SetAttribute(1, c, ATTR_SHIELD);
   CardStats& s = players[1].stats[c];

@@ -116,6 +116,7 @@ class AllCreaturesPower : public ::testing::Test {
     boOne = PutCreature(1, 1, ZONE_PLAY, 3, 3);
     boFour = PutCreature(1, 4, ZONE_BLOCK, 1, 4);
     waiting = PutSpell(0, 7, ATTR_DAMAGE, 0, 1, 4);
+    WaitOnStack(0, 7);
   }
   int annTwo = 0, annFive = 0, boOne = 0, boFour = 0, waiting = 0;
 };

@@ -92,6 +92,7 @@ TEST_F(DestroyTest, AllCreatures) {
   int annTwo = PutCreature(0, 2, ZONE_PLAY, 1, 1);
   int annEight = PutCreature(0, 8, ZONE_BLOCK, 3, 3);
   int waiting = PutSpell(1, 9, ATTR_POWER, -1, -1, 2);  // Bo's spell aiming at Ann's 2
+  WaitOnStack(1, 9);
   EXPECT_EQ(Destroy(0, 1, 0),
             "Ann 12 destroy Ann  2.\n"
             "Ann  2 death.\n"

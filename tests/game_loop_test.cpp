@@ -8,13 +8,10 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
+#include "support/play_fixtures.h"
 #include "support/session.h"
 
 namespace {
-
-std::string Spaces(int count) {
-  return std::string(static_cast<size_t>(count), ' ');
-}
 
 // The line a phase starts with: the player's name in 40 columns, then the phase name.
 std::string PhaseLine(const std::string& name, const std::string& phase) {
@@ -38,9 +35,21 @@ void TwoSmallDecks() {
   }
 }
 
-// What one whole turn writes when nothing is cast and nobody attacks.
+// The keys of a turn in which both players pass every menu: the active player's "0" and the
+// opponent's "0" in UPKEEP, MAIN 1, ATTACK, MAIN 2 and DISCARD, then Enter at the turn's end.
+const std::string kQuietTurnKeys =
+    "00"   // UPKEEP
+    "00"   // MAIN 1
+    "00"   // ATTACK
+    "00"   // MAIN 2
+    "00"   // DISCARD
+    "\n";  // Please enter to continued...
+
+// What one whole turn of name writes when nothing is cast and nobody attacks: in each phase
+// with a menu, the active player's menu and then the opponent's, each passed.
 std::string QuietTurn(const std::string& header, int turnNumber, const std::string& name,
-                      const std::string& drawPart, const std::string& discardPart) {
+                      const std::string& other, const std::string& drawPart,
+                      const std::string& discardPart) {
   std::string text = Spaces(50 - static_cast<int>(header.size())) + header;
   std::string number = std::to_string(turnNumber);
   text += Spaces(5 - static_cast<int>(number.size())) + number + "\n";
@@ -49,6 +58,11 @@ std::string QuietTurn(const std::string& header, int turnNumber, const std::stri
                           "CLEAR ATTACK", "MAIN 2",         "DISCARD", "ENDING"};
   for (const char* phase : phases) {
     text += PhaseLine(name, phase);
+    for (const char* menuPhase : {"UPKEEP", "MAIN 1", "ATTACK", "MAIN 2", "DISCARD"}) {
+      if (std::string(phase) != menuPhase) continue;
+      text += MenuText(phase, {name, 20, 0, ""}, {other, 20, 0, ""}, name);
+      text += MenuText(phase, {other, 20, 0, ""}, {name, 20, 0, ""}, name);
+    }
     if (std::string(phase) == "DRAW") text += drawPart;
     if (std::string(phase) == "DISCARD") text += discardPart;
     text += "\n";
@@ -59,11 +73,11 @@ std::string QuietTurn(const std::string& header, int turnNumber, const std::stri
 TEST(Turn, FirstTurnHasNoDrawAndWalksAllTwelvePhases) {
   TwoSmallDecks();
   turnCounter = 2;
-  SessionResult r = RunOnConsole("\n", [] { RunTurn(); });
+  SessionResult r = RunOnConsole(kQuietTurnKeys, [] { RunTurn(); });
   EXPECT_EQ(r.exitCode, -1);
   std::string listings = EmptyZone("Hand") + EmptyZone("Play") + EmptyZone("Attack") +
                          EmptyZone("Block") + EmptyZone("Graveyard");
-  EXPECT_EQ(r.output, QuietTurn("[Ann turn]", 1, "Ann", listings, EmptyZone("Hand")));
+  EXPECT_EQ(r.output, QuietTurn("[Ann turn]", 1, "Ann", "Bob", listings, EmptyZone("Hand")));
   EXPECT_EQ(turnCounter, 3);
   EXPECT_TRUE(StrEquals(turnHeader, "[Ann turn]"));
   EXPECT_EQ(players[0].zone[1], ZONE_LIBRARY) << "no card drawn on the game's first turn";
@@ -73,15 +87,15 @@ TEST(Turn, FirstTurnHasNoDrawAndWalksAllTwelvePhases) {
 TEST(Turn, SecondPlayerDrawsAndTheHeaderStillNamesPlayerZero) {
   TwoSmallDecks();
   turnCounter = 2;
-  RunOnConsole("\n", [] { RunTurn(); });
-  SessionResult r = RunOnConsole("\n", [] { RunTurn(); });
+  RunOnConsole(kQuietTurnKeys, [] { RunTurn(); });
+  SessionResult r = RunOnConsole(kQuietTurnKeys, [] { RunTurn(); });
   EXPECT_EQ(r.exitCode, -1);
   // Bob draws his card 1; the DRAW phase's listings and the DISCARD phase show it in his hand.
   std::string hand = Spaces(34) + "[Hand]\n" + "  1 [  1]Land " + Spaces(13) + " [Forest ]\n" +
                      Spaces(69) + "[1]\n";
   std::string drawPart = "draw=1\n" + hand + EmptyZone("Play") + EmptyZone("Attack") +
                          EmptyZone("Block") + EmptyZone("Graveyard");
-  std::string expected = QuietTurn("[Ann turn]", 1, "Bob", drawPart, hand);
+  std::string expected = QuietTurn("[Ann turn]", 1, "Bob", "Ann", drawPart, hand);
   EXPECT_EQ(r.output, expected);
   EXPECT_EQ(players[1].zone[1], ZONE_HAND);
   EXPECT_EQ(turnCounter, 4);
@@ -92,7 +106,7 @@ TEST(Turn, TheHeaderIsRebuiltOnPlayerZerosTurns) {
   TwoSmallDecks();
   turnCounter = 4;
   StrSet(turnHeader, "[Old turn]");
-  SessionResult r = RunOnConsole("\n", [] { RunTurn(); });
+  SessionResult r = RunOnConsole(kQuietTurnKeys, [] { RunTurn(); });
   EXPECT_EQ(r.output.substr(0, 56), Spaces(40) + "[Ann turn]" + "    2\n");
 }
 

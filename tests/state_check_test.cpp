@@ -60,7 +60,14 @@ TEST(CheckedBuildDeathTest, TheTurnChecksTheStateAfterEveryPhase) {
   // In a sound state the same turn runs to its end.
   SoundState();
   turnCounter = 2;
-  EXPECT_EQ(RunOnConsole("\n", [] { RunTurn(); }).exitCode, -1);
+  std::string keys =
+      "00"   // UPKEEP: both players pass
+      "00"   // MAIN 1
+      "00"   // ATTACK
+      "00"   // MAIN 2
+      "00"   // DISCARD
+      "\n";  // the turn's closing Enter
+  EXPECT_EQ(RunOnConsole(keys, [] { RunTurn(); }).exitCode, -1);
 }
 
 }  // namespace

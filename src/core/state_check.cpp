@@ -73,6 +73,43 @@ const char* CheckCombatLinks() {
   return nullptr;
 }
 
+// Pools only fill by tapping and only empty by paying what both tests allowed, and they
+// saturate rather than wrap, so no counter is ever negative.
+const char* CheckPool(int p) {
+  const PlayerRecord& r = players[p];
+  for (int8_t counter : r.manaPool) {
+    if (counter < 0) return "mana pool counter below 0";
+  }
+  if (r.manaTotal < 0) return "mana total below 0";
+  return nullptr;
+}
+
+bool HasStackEntry(int p, int8_t number) {
+  for (const StackEntry& e : SpellStack) {
+    if (e.slot > 0 && e.isPlayer0 == (p == 0 ? 1 : 0) && e.cardNumber == number) return true;
+  }
+  return false;
+}
+
+// A card waits in zone Stack only under an entry of its own; the entry of a countered card
+// may outlive its card's stay there.
+const char* CheckStackCards(int p) {
+  int size = DeckSize(p);
+  for (int c = 1; c <= size; ++c) {
+    if (players[p].zone[c] == ZONE_STACK && !HasStackEntry(p, players[p].stats[c].number))
+      return "card in zone Stack without a stack entry";
+  }
+  return nullptr;
+}
+
+const char* CheckStackEntries() {
+  for (const StackEntry& e : SpellStack) {
+    if (e.slot > 0 && FindChosenCard(e.isPlayer0 == 1, e.cardNumber) == 0)
+      return "stack entry names no card of its owner";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const char* GameStateFault() {
@@ -85,6 +122,11 @@ const char* GameStateFault() {
       return "turn flag not 0 or 1";
   }
   if (const char* fault = CheckStack()) return fault;
+  for (int p = 0; p < 2; ++p) {
+    if (const char* fault = CheckPool(p)) return fault;
+    if (const char* fault = CheckStackCards(p)) return fault;
+  }
+  if (const char* fault = CheckStackEntries()) return fault;
   return CheckCombatLinks();
 }
 

@@ -17,6 +17,17 @@ void WritePoolLine(int p);
 // and amount to p's total, as tapping a land or a mana producer does.
 void AddManaOf(int p, int c, int amount);
 
+// Lowers p's total by amount (a card's total cost or a skill's amount), kept in 0..32767.
+void SpendMana(int p, int amount);
+
+// The card of player p that typed or stored number n names, looked up among the numbers of
+// player 0 (isPlayer0) or player 1: its index, or 0 when there is none or the index lies above
+// p's deck (the menu's P and E keys can make the two players differ).
+int ChosenCardOf(bool isPlayer0, int p, int16_t n);
+
+// The line "0. Nothing to do" every play prompt starts with.
+void WriteNothingToDo();
+
 // End of a phase: in the phases that burn mana, both players lose life for the mana left in
 // their pools, and the pools empty.
 void ApplyManaBurn();

@@ -85,7 +85,8 @@ TEST(NoHeap, TheCountSeesAnAllocation) {
 TEST(NoHeap, ScriptedSessionAllocatesNothing) {
   ScratchFolder folder;  // for the automatic saves
   // Title; both players take the default name and a generated deck from the kept plan in one
-  // colour, shuffle once, keep the hand; then turns until the input runs out.
+  // colour, shuffle once, keep the hand; then four turns, every menu key tried in MAIN 1,
+  // until the input runs out in the fifth.
   std::string script = "y";
   for (int p = 0; p < 2; ++p)
     script +=
@@ -95,11 +96,22 @@ TEST(NoHeap, ScriptedSessionAllocatesNothing) {
         "y"
         "y"
         "n";
-  for (int turn = 0; turn < 12; ++turn)
+  for (int turn = 0; turn < 4; ++turn)
     script +=
-        "\n"
-        "1\n"
-        "1\n";
+        "00"     // UPKEEP: both pass
+        "12"     // MAIN 1: show own zones, then the opponent's
+        "40\n"   // tap no land
+        "50\n"   // cast no creature
+        "60\n"   // cast no spell
+        "70\n"   // use no skill
+        "STCPP"  // resolve an empty stack twice, no combat damage, the flag turned and back
+        "30\n"   // no land played, which still counts as acting
+        "0"      // pass: the opponent gets the menu
+        "0"      // and passes, which ends the exchange
+        "00"     // ATTACK
+        "E00"    // MAIN 2: End Turn changes nothing here
+        "00"     // DISCARD
+        "\n";    // Please enter to continued...
   ResetGameState();
   SeedRandom(99);
   ConStartMemory(script.data(), script.size(), ToScreen, false);

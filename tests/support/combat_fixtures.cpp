@@ -43,11 +43,6 @@ void LinkBlock(int b, int a, bool first) {
   if (first) StatsOf(0, a).target = static_cast<int8_t>(b);
 }
 
-std::string Pad(const std::string& text, int width) {
-  int missing = width - static_cast<int>(text.size());
-  return (missing > 0 ? std::string(missing, ' ') : std::string()) + text;
-}
-
 std::string CreatureListing(const char* zone, std::initializer_list<const char*> lines) {
   std::string text = Pad("[", 35) + zone + "][Creature]\n";
   int count = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "support/play_fixtures.h"  // Pad
 
 // Both decks hold kBoardDeckSize cards, all lands in the Library, card index c carrying the
 // display number kBoardDeckSize + 1 - c, so card indices and numbers never coincide. Player 0
@@ -30,8 +31,6 @@ void LinkBlock(int b, int a, bool first);
 // A listing header and footer around card lines: "[Zone][Creature]", the lines, "[count]".
 std::string CreatureListing(const char* zone, std::initializer_list<const char*> lines = {});
 
-// Text right-aligned in width columns.
-std::string Pad(const std::string& text, int width);
 
 // The colour code (30..97) of the last escape sequence written before the first occurrence of
 // marker in output; -1 when there is none or the marker is missing.

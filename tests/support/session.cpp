@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "stack/stack.h"
 
 namespace {
 
@@ -76,6 +77,10 @@ ScratchFolder::ScratchFolder() {
 ScratchFolder::~ScratchFolder() {
   std::filesystem::current_path(previous_);
   if (!path_.empty()) std::filesystem::remove_all(path_);
+}
+
+void WaitOnStack(int p, int number) {
+  PushStack(p == 0 ? 1 : 0, static_cast<int16_t>(number));
 }
 
 void ScrambledRecord(std::mt19937& bytes, int p) {

@@ -23,6 +23,9 @@ void FreshGame(unsigned long long seed = 1);
 // Hand-built card c of player p: display number, zone and attributes (codes 1..38).
 void PutCard(int p, int c, int number, int zone, std::initializer_list<int> attributes);
 
+// Card number of player p waits on the stack under an entry of its own, as a cast leaves it.
+void WaitOnStack(int p, int number);
+
 // A fresh game in which player p's record holds nothing but random bytes, as a damaged deck
 // file could leave it.
 void ScrambledRecord(std::mt19937& bytes, int p);

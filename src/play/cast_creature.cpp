@@ -1,0 +1,79 @@
+// Casting creatures: paid at once, then on the stack until their entry resolves into play.
+#include "core/console.h"
+#include "core/game_state.h"
+#include "core/zone_listing.h"
+#include "play/casting.h"
+#include "play/mana.h"
+#include "stack/stack.h"
+
+namespace {
+
+void WriteNameLine(int p, const char* text) {
+  ConWriteStr(players[p].name);
+  ConWrite(text);
+  ConLineEnd();
+}
+
+bool Affordable(int p, int c) {
+  const PlayerRecord& r = players[p];
+  return r.stats[c].totalCost <= r.manaTotal && CanPayCost(r.costs[c].mana, r.manaPool);
+}
+
+}  // namespace
+
+bool CastableAtSorcerySpeed(bool isPlayer0) {
+  bool mainPhase = currentPhase == PHASE_MAIN1 || currentPhase == PHASE_MAIN2;
+  return StackZoneEmpty() && mainPhase && activeIsPlayer0 == isPlayer0;
+}
+
+void CastPermanent(int p, int c, uint8_t tapped) {
+  PlayerRecord& r = players[p];
+  CardStats& s = r.stats[c];
+  r.tapped[c] = tapped;
+  r.zone[c] = ZONE_STACK;
+  PushStack(p == 0 ? 1 : 0, s.number);
+  s.target = 0;
+  s.skillTarget = 0;
+  s.curPower = s.power;
+  s.curToughness = s.toughness;
+  if (HasAttribute(p, c, ATTR_HASTE)) {
+    ClearAttribute(p, c, ATTR_SICKNESS);
+  } else {
+    SetAttribute(p, c, ATTR_SICKNESS);
+  }
+  SpendMana(p, s.totalCost);
+  PayCost(r.costs[c].mana, r.manaPool);
+  r.hasActed = 1;
+}
+
+void CastCreature(bool isPlayer0, int p) {
+  PlayerRecord& r = players[p];
+  if (r.life <= 0) {
+    WriteNameLine(p, " can't play any spells now. you are already death.");  // game's wording
+    return;
+  }
+  int16_t n;
+  do {
+    ListZone(isPlayer0, p, ZONE_HAND, ATTR_CREATURE);
+    WriteNothingToDo();
+    WritePoolLine(p);
+    ConWrite("Cast Creature No#");
+    n = ConReadNumber();
+    int c = ChosenCardOf(isPlayer0, p, n);
+    bool asInstant = c != 0 && HasAttribute(p, c, ATTR_AS_INSTANT);
+    if (!CastableAtSorcerySpeed(isPlayer0) && !asInstant) {
+      if (n > 0)
+        WriteNameLine(p, " can't play creature now. Stack not empty or not in main phase.");
+    } else if (c != 0 && r.zone[c] == ZONE_HAND && HasAttribute(p, c, ATTR_CREATURE) &&
+               Affordable(p, c)) {
+      CastPermanent(p, c, 0);  // a creature arrives untapped
+    } else if (n > 0) {
+      // One refusal for a card not in the hand, not a creature or not payable; it starts on
+      // a fresh line.
+      ConLineEnd();
+      ConWriteStr(r.name, 15);
+      ConWrite(" can't play mana not enough.");
+      ConLineEnd();
+    }
+  } while (n != 0);
+}
