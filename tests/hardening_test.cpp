@@ -334,6 +334,10 @@ TEST(Deal, AKeptDeckStartsTheNextGameClean) {
   r.stats[creature].powerBonus = 5;
   r.stats[creature].toughnessBonus = 6;
   r.stats[creature].combatDamage = 7;
+  // A game can end with mana in the pool, and a deck file carries whatever pool bytes it holds.
+  r.manaTotal = 7;
+  r.manaPool[MANA_GREEN] = 4;
+  r.manaPool[MANA_BLACK] = -3;
   RunOnConsole("yn", [] { DealOpeningHand(true, 0); });
   EXPECT_TRUE(r.zone[creature] == ZONE_LIBRARY || r.zone[creature] == ZONE_HAND);
   EXPECT_EQ(r.previousZone[creature], ZONE_LIBRARY);
@@ -352,6 +356,8 @@ TEST(Deal, AKeptDeckStartsTheNextGameClean) {
   EXPECT_EQ(now.toughness, printed.toughness);
   EXPECT_EQ(now.tapAbilityCode, printed.tapAbilityCode);
   EXPECT_TRUE(HasAttribute(0, creature, ATTR_CREATURE));
+  EXPECT_EQ(r.manaTotal, 0);
+  for (int8_t counter : r.manaPool) EXPECT_EQ(counter, 0);
 }
 
 }  // namespace

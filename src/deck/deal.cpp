@@ -106,4 +106,8 @@ void DealOpeningHand(bool isPlayer0, int p) {
     answer = ConReadUpperKey();
   } while (answer == 'Y');
   players[p].life = static_cast<int16_t>(startingLife);
+  // Every game starts with an empty pool: neither mana left over from the last game nor the
+  // pool bytes a deck file carries may pay for anything or burn.
+  players[p].manaTotal = 0;
+  for (int8_t& counter : players[p].manaPool) counter = 0;
 }
