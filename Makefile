@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play build test fuzz bench clean format
+.PHONY: play build test soak fuzz bench clean format
 
 # The game as players get it: optimised and unchecked, even in a folder a checked build used.
 build:
@@ -19,6 +19,14 @@ test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Whole random sessions under the sanitizers, each checked after every step:
+# `SOAK_SESSIONS=100000 make soak`. Findings are saved in soak-findings/ and fail the run.
+soak:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vellumar_soak
+	mkdir -p soak-findings
+	SOAK_DIR=soak-findings ./$(BUILD)/vellumar_soak
 
 # Coverage-guided fuzzing of the deck loader (needs clang with libFuzzer).
 fuzz:

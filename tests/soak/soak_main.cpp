@@ -1,6 +1,9 @@
 // The long soak: SOAK_SESSIONS sessions (default 1000) from SOAK_SEED (default 1), each in a
-// child process of this sanitized, checked build. Prints the figures; any finding fails the run
-// and leaves its keys in SOAK_DIR (default: the current folder) for `vellumar --seed N`.
+// child process of this sanitized, checked build, SOAK_JOBS at a time (default: one a core).
+// Prints the figures; any finding fails the run and leaves its keys in SOAK_DIR (default: the
+// current folder), to be fed to `vellumar --seed N` in an empty folder.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +26,9 @@ int main() {
   long seed = EnvNumber("SOAK_SEED", 1);
   const char* folder = std::getenv("SOAK_DIR");
   auto start = std::chrono::steady_clock::now();
-  SoakFigures f = RunSoak(static_cast<uint64_t>(seed), sessions, folder ? folder : ".");
+  long jobs = EnvNumber("SOAK_JOBS", sysconf(_SC_NPROCESSORS_ONLN));
+  SoakFigures f =
+      RunSoak(static_cast<uint64_t>(seed), sessions, folder ? folder : ".", static_cast<int>(jobs));
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("soak: %ld sessions from seed %ld in %.1f s\n", f.sessions, seed, seconds);
   std::printf("  games finished      %ld\n", f.games);

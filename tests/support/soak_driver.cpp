@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -109,14 +110,15 @@ int CardLineNumber(const std::string& line) {
 }
 
 // The card numbers listed for the question being asked.
-std::vector<int> ListedNumbers() {
+std::vector<int> ListedNumbers(bool payableOnly) {
   std::vector<int> numbers;
   size_t start = 0;
   while (start < sinceAnswer.size()) {
     size_t end = sinceAnswer.find('\n', start);
     if (end == std::string::npos) end = sinceAnswer.size();
-    int number = CardLineNumber(sinceAnswer.substr(start, end - start));
-    if (number > 0) numbers.push_back(number);
+    std::string line = sinceAnswer.substr(start, end - start);
+    int number = CardLineNumber(line);
+    if (number > 0 && !(payableOnly && line.compare(0, 3, "N/A") == 0)) numbers.push_back(number);
     start = end + 1;
   }
   return numbers;
@@ -161,24 +163,120 @@ std::string AnswerNumberPrompt(const std::string& question) {
   if (Chance(3)) return Line(Garbage());
   // A negative answer here ends the program: a real path, but a rare one.
   if (Has(question, " Attack to block Creature No#") && Chance(2)) return Number(-1);
-  std::vector<int> listed = ListedNumbers();
+  // A card that cannot be paid for now is listed as N/A: a player picks the others.
+  std::vector<int> listed = ListedNumbers(Chance(90));
   int roll = Pick(100);
-  if (roll < 35) return Number(0);
+  if (roll < (listed.empty() ? 35 : 10)) return Number(0);
   if (roll < 85 && !listed.empty())
     return Number(listed[static_cast<size_t>(Pick(static_cast<int>(listed.size())))]);
   return Number(Pick(110) - 5);
 }
 
+// The player whose menu is asking: the first life line after the last status block names
+// him. Players of one name are told apart by their life and mana, else taken to be the active.
+int MenuPlayer() {
+  size_t at = tail.rfind("]-MENU");
+  size_t life = at == std::string::npos ? std::string::npos : tail.find(" Life is ", at);
+  if (life == std::string::npos) return activeIsPlayer0 ? 0 : 1;
+  size_t start = tail.rfind('\n', life);
+  start = start == std::string::npos ? 0 : start + 1;
+  std::string name = tail.substr(start, life - start);
+  name.erase(0, name.find_first_not_of(' '));
+  int lifeShown = std::atoi(tail.c_str() + life + 9);
+  int candidates = 0, found = activeIsPlayer0 ? 0 : 1;
+  for (int p = 0; p < 2; ++p) {
+    std::string own(reinterpret_cast<const char*>(players[p].name.chars), players[p].name.length);
+    if (own == name && players[p].life == lifeShown) {
+      ++candidates;
+      found = p;
+    }
+  }
+  return candidates == 1 ? found : (activeIsPlayer0 ? 0 : 1);
+}
+
+struct Holdings {
+  bool landInHand = false;
+  int untappedLands = 0;
+  int cheapest = 1000;        // the cheapest creature, artifact or sorcery in the hand
+  int cheapestInstant = 1000;
+  bool affordable = false;    // some creature or artifact costs no more than the pool
+  bool affordableSpell = false;
+  bool readyCreature = false;  // untapped, without sickness, in play
+  bool skill = false;          // a card in play with a tap skill
+};
+
+Holdings Look(int p) {
+  Holdings h;
+  const PlayerRecord& r = players[p];
+  for (int c = 1; c <= DeckSize(p); ++c) {
+    int cost = r.stats[c].totalCost;
+    if (r.zone[c] == ZONE_HAND) {
+      if (HasAttribute(p, c, ATTR_LAND)) h.landInHand = true;
+      bool permanent = HasAttribute(p, c, ATTR_CREATURE) || HasAttribute(p, c, ATTR_ARTIFACT);
+      if (HasAttribute(p, c, ATTR_INSTANT)) {
+        if (cost < h.cheapestInstant) h.cheapestInstant = cost;
+        if (cost <= r.manaTotal) h.affordableSpell = true;
+      } else if (permanent || HasAttribute(p, c, ATTR_SORCERY)) {
+        if (cost < h.cheapest) h.cheapest = cost;
+        if (cost <= r.manaTotal) (permanent ? h.affordable : h.affordableSpell) = true;
+      }
+    } else if (r.zone[c] == ZONE_PLAY && r.tapped[c] == 0) {
+      if (HasAttribute(p, c, ATTR_LAND)) ++h.untappedLands;
+      if (HasAttribute(p, c, ATTR_CREATURE) && !HasAttribute(p, c, ATTR_SICKNESS))
+        h.readyCreature = true;
+      if (r.stats[c].tapAbilityCode != 0) h.skill = true;
+    }
+  }
+  return h;
+}
+
+// A key as a player who means to play would press it, from what the player can see.
+char PlayerKey(int p) {
+  const Holdings h = Look(p);
+  const PlayerRecord& r = players[p];
+  bool active = (p == 0) == activeIsPlayer0;
+  bool main = currentPhase == PHASE_MAIN1 || currentPhase == PHASE_MAIN2;
+  if (active && main) {
+    if (h.landInHand && r.landPlayed == 0 && Chance(80)) return '3';
+    if (h.affordable && Chance(70)) return '5';
+    if (h.affordableSpell && Chance(60)) return '6';
+    if (h.untappedLands > 0 && r.manaTotal < h.cheapest && h.cheapest <= r.manaTotal + h.untappedLands
+        && Chance(85))
+      return '4';
+    if (currentPhase == PHASE_MAIN1 && h.readyCreature && r.attackDeclared == 0 && Chance(60))
+      return '8';
+  }
+  if (active && currentPhase == PHASE_ATTACK && h.readyCreature && r.attackDeclared == 0 &&
+      Chance(60))
+    return '8';
+  if (!active && currentPhase == PHASE_BLOCK && h.readyCreature && Chance(50)) return '9';
+  if (h.affordableSpell && Chance(40)) return '6';
+  if (h.untappedLands > 0 && r.manaTotal < h.cheapestInstant &&
+      h.cheapestInstant <= r.manaTotal + h.untappedLands && Chance(30))
+    return '4';
+  if (h.skill && Chance(15)) return '7';
+  if (!StackZoneEmpty() && Chance(30)) return Chance(50) ? 'T' : 'S';
+  return 0;
+}
+
 std::string AnswerMenu() {
   // A pass at least every twenty keys keeps every exchange finite.
   ++menuAnswersInRow;
-  if (menuAnswersInRow > 20 || Chance(28)) {
+  if (menuAnswersInRow > 20) {
     menuAnswersInRow = 0;
-    return Chance(85) ? "0" : " ";
+    return "0";
   }
-  static const char kKeys[] = "3345556667788991234ESTCPxe\n";
+  if (Chance(75)) {
+    char key = PlayerKey(MenuPlayer());
+    if (key != 0) return std::string(1, key);
+    if (Chance(80)) {
+      menuAnswersInRow = 0;
+      return "0";
+    }
+  }
+  static const char kKeys[] = "3345556667788991234ESTCPxe\n ";
   if (Chance(1)) return std::string(1, static_cast<char>(Pick(256)));
-  if (Chance(1) && Chance(20)) return "Q";
+  if (Chance(1) && Chance(2)) return "Q";
   return std::string(1, kKeys[Pick(static_cast<int>(sizeof kKeys) - 1)]);
 }
 
@@ -188,13 +286,23 @@ std::string AnswerName() {
   return Line(kNames[Pick(5)]);
 }
 
+std::string lastQuestion;  // the question last answered, for a hint that asks it again
+
 // The answer to the question the game is asking now.
 std::string Answer() {
   std::string question = QuestionLine();
+  // A number answer that was no number gets a hint (after the question, which echoes nothing
+  // here), and the same question is read again.
+  static const char kHint[] = "Please type a whole number from -32768 to 32767.";
+  if (EndsWith(question, kHint)) question.resize(question.size() - (sizeof kHint - 1));
+  if (question.empty())
+    question = lastQuestion;
+  else
+    lastQuestion = question;
   if (EndsWith(question, "No#")) return AnswerNumberPrompt(question);
   if (Has(question, "Choose Q,E,S,T,C, ,0..9 ->")) return AnswerMenu();
   if (Has(question, "Please enter to continued...")) return Chance(97) ? "\n" : Line(Garbage());
-  if (Has(question, "Play Again? (Y/n)")) return Chance(35) ? "y" : "n";
+  if (Has(question, "Play Again? (Y/n)")) return Chance(60) ? "y" : "n";
   if (Has(question, "'s name is ")) return AnswerName();
   if (Has(question, "new Deck ok? (Y/n) (L)oad")) return Chance(8) ? "L" : "x";
   if (Has(question, " Deck ok? (Y/n) (S)ave")) {
@@ -253,18 +361,88 @@ bool SaveFinding(const std::string& folder, uint64_t seed, const std::string& ke
   return std::fclose(file) == 0 && written;
 }
 
-// Reads the child's keys until it closes its end, or until it has been silent too long.
-bool ReadKeys(int fd, std::string* keys) {
-  char buffer[4096];
-  for (;;) {
-    struct pollfd wait = {fd, POLLIN, 0};
-    int ready = poll(&wait, 1, kSessionSeconds * 1000);
-    if (ready == 0) return false;
-    if (ready < 0) continue;
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) return true;
-    keys->append(buffer, static_cast<size_t>(got));
+std::string SessionFolder(uint64_t seed) {
+  return "session-" + std::to_string(seed);
+}
+
+// One session running in a child process.
+struct Running {
+  pid_t pid = -1;
+  uint64_t seed = 0;
+  int keys = -1;    // the child's answers, as it gives them; closed when it ends
+  int counts = -1;  // its figures, written once at its end
+  std::string typed;
+  std::chrono::steady_clock::time_point heard;  // when it last gave an answer
+};
+
+bool Start(Running& run, uint64_t seed) {
+  int keys[2], counts[2];
+  if (pipe(keys) != 0) return false;
+  if (pipe(counts) != 0) {
+    close(keys[0]);
+    close(keys[1]);
+    return false;
   }
+  pid_t child = fork();
+  if (child == 0) {
+    close(keys[0]);
+    close(counts[0]);
+    // Each session saves and loads its deck files in an empty folder of its own, so what it
+    // does depends on its seed alone, as it will when its keys are replayed.
+    std::error_code error;
+    std::filesystem::create_directory(SessionFolder(seed), error);
+    std::filesystem::current_path(SessionFolder(seed), error);
+    if (error) _exit(4);
+    keyPipe = keys[1];
+    SoakSession played = PlaySoakSession(seed, 0);
+    long report[4] = {played.games, played.turns, played.pushes, played.combats};
+    ssize_t sent = write(counts[1], report, sizeof report);
+    _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 3);
+  }
+  close(keys[1]);
+  close(counts[1]);
+  if (child < 0) {
+    close(keys[0]);
+    close(counts[0]);
+    return false;
+  }
+  run.pid = child;
+  run.seed = seed;
+  run.keys = keys[0];
+  run.counts = counts[0];
+  run.typed.clear();
+  run.heard = std::chrono::steady_clock::now();
+  return true;
+}
+
+// Collects an ended (or hung, then killed) session into the figures.
+void Finish(Running& run, bool hung, const std::string& where, SoakFigures& figures) {
+  if (hung) kill(run.pid, SIGKILL);
+  int status = 0;
+  waitpid(run.pid, &status, 0);
+  long report[4] = {0, 0, 0, 0};
+  bool reported =
+      !hung && read(run.counts, report, sizeof report) == static_cast<ssize_t>(sizeof report);
+  close(run.keys);
+  close(run.counts);
+  run.pid = -1;
+  std::error_code error;
+  std::filesystem::remove_all(SessionFolder(run.seed), error);
+  ++figures.sessions;
+  bool clean = reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!clean) {
+    ++figures.findings;
+    std::string path;
+    if (SaveFinding(where, run.seed, run.typed, &path) && figures.firstFinding.empty())
+      figures.firstFinding = path;
+    return;
+  }
+  figures.games += report[0];
+  figures.turns += report[1];
+  figures.pushes += report[2];
+  figures.combats += report[3];
+  if (report[2] > 0) ++figures.sessionsWithStack;
+  if (report[3] > 0) ++figures.sessionsWithCombat;
 }
 
 }  // namespace
@@ -277,6 +455,7 @@ SoakSession PlaySoakSession(uint64_t seed, size_t maxKeyBytes) {
   tail.clear();
   sinceAnswer.clear();
   menuAnswersInRow = 0;
+  lastQuestion.clear();
   ResetGameState();
   SeedRandom(seed);
   ConStartMemory("", 0, Sink, false);
@@ -292,59 +471,46 @@ SoakSession PlaySoakSession(uint64_t seed, size_t maxKeyBytes) {
   return result;
 }
 
-SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder) {
+SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder, int jobs) {
   SoakFigures figures;
   std::error_code error;
   std::filesystem::path previous = std::filesystem::current_path(error);
   std::string where = std::filesystem::absolute(folder, error).string();
   std::filesystem::current_path(where, error);
   if (error) return figures;
-  for (long i = 0; i < sessions; ++i) {
-    uint64_t seed = firstSeed + static_cast<uint64_t>(i);
-    int keys[2], counts[2];
-    if (pipe(keys) != 0) break;
-    if (pipe(counts) != 0) {
-      close(keys[0]);
-      close(keys[1]);
-      break;
+  if (jobs < 1) jobs = 1;
+  std::vector<Running> running(static_cast<size_t>(jobs));
+  long started = 0;
+  for (;;) {
+    for (Running& run : running) {
+      if (run.pid < 0 && started < sessions && Start(run, firstSeed + static_cast<uint64_t>(started)))
+        ++started;
     }
-    pid_t child = fork();
-    if (child == 0) {
-      close(keys[0]);
-      close(counts[0]);
-      keyPipe = keys[1];
-      SoakSession played = PlaySoakSession(seed, 0);
-      long report[4] = {played.games, played.turns, played.pushes, played.combats};
-      ssize_t sent = write(counts[1], report, sizeof report);
-      _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 3);
+    std::vector<pollfd> waits;
+    std::vector<Running*> owners;
+    for (Running& run : running) {
+      if (run.pid < 0) continue;
+      waits.push_back({run.keys, POLLIN, 0});
+      owners.push_back(&run);
     }
-    close(keys[1]);
-    close(counts[1]);
-    std::string typed;
-    bool finished = child > 0 && ReadKeys(keys[0], &typed);
-    if (child > 0 && !finished) kill(child, SIGKILL);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-    long report[4] = {0, 0, 0, 0};
-    bool reported = read(counts[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
-    close(keys[0]);
-    close(counts[0]);
-
-    ++figures.sessions;
-    bool clean = finished && reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!clean) {
-      ++figures.findings;
-      std::string path;
-      if (SaveFinding(where, seed, typed, &path) && figures.firstFinding.empty())
-        figures.firstFinding = path;
-      continue;
+    if (waits.empty()) break;
+    poll(waits.data(), waits.size(), 1000);
+    auto now = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < waits.size(); ++i) {
+      Running& run = *owners[i];
+      if (waits[i].revents != 0) {
+        char buffer[4096];
+        ssize_t got = read(run.keys, buffer, sizeof buffer);
+        if (got > 0) {
+          run.typed.append(buffer, static_cast<size_t>(got));
+          run.heard = now;
+          continue;
+        }
+        Finish(run, false, where, figures);
+      } else if (now - run.heard > std::chrono::seconds(kSessionSeconds)) {
+        Finish(run, true, where, figures);
+      }
     }
-    figures.games += report[0];
-    figures.turns += report[1];
-    figures.pushes += report[2];
-    figures.combats += report[3];
-    if (report[2] > 0) ++figures.sessionsWithStack;
-    if (report[3] > 0) ++figures.sessionsWithCombat;
   }
   std::filesystem::current_path(previous, error);
   return figures;

@@ -35,7 +35,8 @@ struct SoakFigures {
   std::string firstFinding;     // the replay file of the first finding, if any
 };
 
-// Plays sessions seeds firstSeed, firstSeed + 1, ..., each in a child process with a time
-// limit. A finding writes soak-finding-SEED.keys (the bytes to feed `vellumar --seed SEED`)
-// into folder. The sessions run in folder, where the game's automatic saves go.
-SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder);
+// Plays sessions seeds firstSeed, firstSeed + 1, ..., each in a child process that is killed
+// when it is silent too long, jobs of them at a time. A finding writes soak-finding-SEED.keys
+// (the bytes to feed `vellumar --seed SEED`) into folder. The sessions run in folder, where the
+// game's automatic saves go.
+SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder, int jobs);
