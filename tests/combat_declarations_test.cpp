@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "combat/combat.h"
 #include "core/game_state.h"
@@ -428,6 +429,28 @@ TEST(DeclareBlockers, ColoursStayWithTheSeatNotThePlayer) {
     EXPECT_EQ(ColourBefore(run.output, attackerName + " Attack to block"), 94);
     EXPECT_EQ(players[attacker].stats[BoardCard(2)].target, 1);
   }
+}
+
+// After P the menu's flag is the other player's: numbers are looked up in the other player's
+// numbering, so the cards accepted need not carry the numbers typed. The links name the cards
+// accepted, by their own numbers, or combat would later fight cards that are not in it.
+TEST(DeclareBlockers, AfterTheFlagSwitchLinksNameTheCardsAccepted) {
+  SetUpBoard(PHASE_BLOCK);
+  players[0].attackDeclared = 1;
+  int attacker = PutFighter(0, 5, ZONE_ATTACK, 2, 2);
+  int blocker = PutFighter(1, 3, ZONE_PLAY, 2, 2);
+  // Tavrin's numbering no longer matches Holbreck's: his attacker is now number 3, his
+  // number 5 a land in the Library.
+  std::swap(players[0].stats[attacker].number, players[0].stats[BoardCard(3)].number);
+  std::string keys =
+      "5\n"   // in Tavrin's numbering: index of Holbreck's blocker
+      "5\n"   // in Holbreck's numbering: index of Tavrin's attacker
+      "0\n";  // done
+  RunOnConsole(keys, [] { DeclareBlockers(true, 1); });
+  EXPECT_EQ(players[1].zone[blocker], ZONE_BLOCK);
+  EXPECT_EQ(players[1].stats[blocker].target, 3);  // the attacker's own number
+  EXPECT_EQ(players[0].stats[attacker].target, 3);  // the blocker's own number
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
 }
 
 // ---- The combat links --------------------------------------------------------------------

@@ -72,7 +72,7 @@ int16_t ChooseFirstBlocker(bool blockerFlag, int b, int a, int x, int16_t t) {
   int y = FindChosenCard(blockerFlag, u);
   if (y != 0 && players[b].zone[y] == ZONE_BLOCK && IsCreature(b, y) &&
       players[b].stats[y].target == t) {
-    players[a].stats[x].target = static_cast<int8_t>(u);
+    players[a].stats[x].target = players[b].stats[y].number;  // u, unless the flag was switched
   }
   return u;
 }
@@ -148,16 +148,19 @@ void DeclareBlockers(bool isPlayer0, int p) {
       continue;
     }
 
+    // The links are the numbers the two cards carry. They are the numbers typed, except after
+    // the menu's flag was switched (P): then the numbers were looked up in the other player's
+    // numbering, and links by the typed numbers would name cards that are not in combat.
     CardStats& blocker = players[b].stats[k];
+    CardStats& attacker = players[a].stats[x];
     players[b].zone[k] = ZONE_BLOCK;
     players[b].hasActed = 1;
-    if (blocker.target > 0) UnlinkFromAttackers(a, m);  // moved from another attacker
-    blocker.target = static_cast<int8_t>(t);
-    CardStats& attacker = players[a].stats[x];
+    if (blocker.target > 0) UnlinkFromAttackers(a, blocker.number);  // moved from elsewhere
+    blocker.target = attacker.number;
     if (attacker.target == 0) {
-      attacker.target = static_cast<int8_t>(m);  // its only blocker so far is the first
+      attacker.target = blocker.number;  // its only blocker so far is the first
     } else {
-      last = ChooseFirstBlocker(blockerFlag, b, a, x, t);
+      last = ChooseFirstBlocker(blockerFlag, b, a, x, attacker.number);
     }
   } while (last != 0);
 }
