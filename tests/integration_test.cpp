@@ -165,4 +165,187 @@ TEST(WholeGame, TheBinaryPlaysTheSameGameAndEndsWithStatusZero) {
   EXPECT_EQ(binary.output, inMemory.output);
 }
 
+// ---- Hand-built turns ---------------------------------------------------------------------
+// Ann (player 0) takes her first turn against Bob, both at 20 with decks of 8 cards.
+constexpr int kTurnDeck = 8;
+
+// An untapped land of player p in play, numbered c, of the given kind.
+void PutLandInPlay(int p, int c, int kind) {
+  PutPlayCard(p, c, ZONE_PLAY, {ATTR_LAND, kind, ATTR_LIFE});
+}
+
+// A creature of player p numbered c in zone: power/toughness, cost generic 1 plus one red.
+void PutCreatureCard(int p, int c, int zone, int power, int toughness) {
+  std::initializer_list<int> inPlay = {ATTR_CREATURE, ATTR_MOUNTAIN, ATTR_LIFE};
+  std::initializer_list<int> inHand = {ATTR_CREATURE, ATTR_MOUNTAIN};
+  PutPlayCard(p, c, zone, zone == ZONE_HAND ? inHand : inPlay, {power, toughness, 2},
+              {1, 0, 0, 0, 1, 0});
+  players[p].stats[c].curPower = static_cast<int8_t>(power);
+  players[p].stats[c].curToughness = static_cast<int8_t>(toughness);
+}
+
+// A spell of player p numbered c in the hand: its kind, effect and two amounts, costing
+// generic 1 plus one mana of colour (1 W .. 5 R).
+void PutSpellCard(int p, int c, int kind, int effect, int a1, int a2, int colour) {
+  PutPlayCard(p, c, ZONE_HAND, {kind, effect}, {a1, a2, 2});
+  players[p].costs[c].mana[0] = 1;
+  players[p].costs[c].mana[colour] = 1;
+}
+
+SessionResult PlayAnnsTurn(const std::vector<std::string>& steps) {
+  return RunOnConsole(Keys(steps), [] { RunTurn(); });
+}
+
+// Ann's 3/3 attacks from MAIN 1 and Bob's 2/2 blocks it.
+void BlockedAttack() {
+  PlayGame(kTurnDeck, PHASE_BEGINNING);
+  PutCreatureCard(0, 1, ZONE_PLAY, 3, 3);
+  PutCreatureCard(1, 1, ZONE_PLAY, 2, 2);
+}
+
+std::vector<std::string> BlockedAttackKeys(const std::string& blockExtra,
+                                           const std::string& clearAttack) {
+  return {"00",                     // UPKEEP
+          "81\n0\n", "0", "0",      // MAIN 1: Ann attacks with 1, the phase moves to ATTACK
+          "0", "91\n1\n0\n",        // BLOCK: Bob's 1 blocks Ann's 1, then 0 ends the blocks
+          blockExtra, "0", "0", "0",  // Bob's other keys, his pass, Ann's and Bob's passes
+          clearAttack,              // CLEAR ATTACK
+          "00", "00", "\n"};        // MAIN 2, DISCARD, the turn's end
+}
+
+const std::string kBlockedCombat =
+    "                    [RESOLVE DAMAGE]\n"
+    "                    [First strike Defence DAMAGE]\n"
+    "                    [First strike Attack DAMAGE]\n"
+    "                    [Defence DAMAGE]\n"
+    "Bob  1 do 2 damage to Ann  1 = 1.\n"
+    "                    [Attack DAMAGE]\n"
+    "Ann  1 do 1 damage to Bob  1 = -1.\n"
+    "Ann attack 0 damages to Bob   20\n"
+    "Bob  1 death.\n";
+
+// The defender's C, after his blocks and before the damage is recorded, leaves the attack
+// alone: the turn is the same as without it, but for his menu shown once more.
+TEST(TurnCombat, TheDefendersClearAttackKeyLeavesTheBlockedAttackWhole) {
+  BlockedAttack();
+  SessionResult plain = PlayAnnsTurn(BlockedAttackKeys("", "00"));
+  BlockedAttack();
+  SessionResult withC = PlayAnnsTurn(BlockedAttackKeys("C", "00"));
+  ASSERT_EQ(plain.exitCode, -1);
+  ASSERT_EQ(withC.exitCode, -1);
+  EXPECT_NE(plain.output.find("\n" + kBlockedCombat), std::string::npos) << plain.output;
+  EXPECT_EQ(Between(withC.output, "-[DECLARE BLOCK]", "Please enter"),
+            Between(plain.output, "-[DECLARE BLOCK]", "Please enter"));
+  std::string bobsBlockMenu = MenuText("BLOCK", {"Bob", 20, 0, ""}, {"Ann", 20, 0, ""}, "Ann");
+  std::string blocks = Between(withC.output, "Bob Block Creature No#Can't do that.\n", "-[DECLARE");
+  EXPECT_EQ(Count(blocks, bobsBlockMenu), 3);
+  EXPECT_EQ(withC.output.size(), plain.output.size() + bobsBlockMenu.size());
+  EXPECT_EQ(players[1].zone[1], ZONE_GRAVEYARD);
+  EXPECT_EQ(players[0].zone[1], ZONE_PLAY);
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
+// The attacker's C in the CLEAR ATTACK menu deals the damage there; the loop's own call
+// afterwards finds nothing left and writes its headers with a total of 0.
+TEST(TurnCombat, TheAttackersClearAttackKeyDealsTheDamageFromTheMenu) {
+  BlockedAttack();
+  SessionResult r = PlayAnnsTurn(BlockedAttackKeys("", "C00"));
+  ASSERT_EQ(r.exitCode, -1);
+  std::string annsMenu = MenuText("CLEAR ATTACK", {"Ann", 20, 0, ""}, {"Bob", 20, 0, ""}, "Ann");
+  std::string bobsMenu = MenuText("CLEAR ATTACK", {"Bob", 20, 0, ""}, {"Ann", 20, 0, ""}, "Ann");
+  const std::string again =
+      "                    [RESOLVE DAMAGE]\n"
+      "                    [First strike Defence DAMAGE]\n"
+      "                    [First strike Attack DAMAGE]\n"
+      "                    [Defence DAMAGE]\n"
+      "                    [Attack DAMAGE]\n"
+      "Ann attack 0 damages to Bob   20\n";
+  EXPECT_NE(r.output.find(annsMenu + "\n" + kBlockedCombat + annsMenu + bobsMenu + "\n" + again +
+                          "\n"),
+            std::string::npos)
+      << Between(r.output, "-[CLEAR ATTACK]", "-[MAIN 2]");
+  EXPECT_EQ(players[1].life, 20);
+  EXPECT_EQ(players[0].stats[1].curToughness, 3);  // restored at the ENDING
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
+// Two damage spells on Bob's 2/2: the instant cast last resolves first and kills it; the
+// sorcery under it then finds its target in the Graveyard.
+TEST(TurnSpells, ASecondDamageSpellFindsItsTargetAlreadyDead) {
+  PlayGame(kTurnDeck, PHASE_BEGINNING);
+  for (int c = 1; c <= 4; ++c) PutLandInPlay(0, c, ATTR_MOUNTAIN);
+  PutSpellCard(0, 5, ATTR_SORCERY, ATTR_DAMAGE, 0, 3, 4);
+  PutSpellCard(0, 6, ATTR_INSTANT, ATTR_DAMAGE, 0, 2, 4);
+  PutCreatureCard(1, 1, ZONE_PLAY, 2, 2);
+  SessionResult r = PlayAnnsTurn({
+      "00",                 // UPKEEP
+      "41\n2\n3\n4\n0\n",   // MAIN 1: four lands tapped
+      "65\n1\n6\n1\n0\n",   // the sorcery, then the instant on top, both at Bob's 1
+      "0", "0",             // Ann passes, Bob passes: the instant resolves
+      "0", "0",             // again: the sorcery resolves
+      "0", "0",             // again: nothing left
+      "00", "00", "00", "\n"});
+  ASSERT_EQ(r.exitCode, -1);
+  std::string annsMenu = MenuText("MAIN 1", {"Ann", 20, 0, ""}, {"Bob", 20, 0, ""}, "Ann");
+  EXPECT_NE(r.output.find("    [Stack resolve]=Ann  6\n"
+                          "Ann  6 deal 2 damages to Bob  1_0.\n"
+                          "Bob  1 death.\n" +
+                          annsMenu),
+            std::string::npos);
+  EXPECT_NE(r.output.find("    [Stack resolve]=Ann  5\n"
+                          "               Illegal target.\n" +
+                          annsMenu),
+            std::string::npos);
+  EXPECT_EQ(Count(r.output, "[Stack resolve]="), 2);
+  EXPECT_EQ(Count(r.output, " death."), 1);
+  EXPECT_EQ(players[1].zone[1], ZONE_GRAVEYARD);
+  EXPECT_EQ(players[0].zone[5], ZONE_GRAVEYARD);
+  EXPECT_EQ(players[0].zone[6], ZONE_GRAVEYARD);
+  EXPECT_EQ(players[0].life, 20);  // all four mana spent: no burn
+  EXPECT_EQ(players[1].life, 20);
+  EXPECT_TRUE(StackZoneEmpty());
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
+// Bob counters Ann's creature while it waits; the creature's own entry later resolves to its
+// header and one empty line, and the turn goes on with nothing left in zone Stack.
+TEST(TurnSpells, ACounteredCreaturesEntryResolvesToAnEmptyLine) {
+  PlayGame(kTurnDeck, PHASE_BEGINNING);
+  PutLandInPlay(0, 1, ATTR_MOUNTAIN);
+  PutLandInPlay(0, 2, ATTR_MOUNTAIN);
+  PutCreatureCard(0, 5, ZONE_HAND, 2, 2);
+  PutLandInPlay(1, 1, ATTR_PLAIN);
+  PutLandInPlay(1, 2, ATTR_PLAIN);
+  PutSpellCard(1, 6, ATTR_INSTANT, ATTR_COUNTER_SPELL, 0, 0, 1);
+  SessionResult r = PlayAnnsTurn({
+      "00",                  // UPKEEP
+      "41\n2\n0\n",          // MAIN 1: Ann taps two lands
+      "55\n0\n", "0",        // casts her creature and passes
+      "41\n2\n0\n",          // Bob taps two lands
+      "66\n5\n0\n", "0",     // and counters it, then passes
+      "0", "0",              // Ann passes, Bob passes: the counter spell resolves
+      "0", "0",              // again: the creature's entry
+      "0", "0",              // again: nothing left
+      "00", "00", "00", "\n"});
+  ASSERT_EQ(r.exitCode, -1);
+  std::string annsMenu = MenuText("MAIN 1", {"Ann", 20, 0, ""}, {"Bob", 20, 0, ""}, "Ann");
+  EXPECT_NE(r.output.find("    [Stack resolve]=Bob  6\n"
+                          "Bob  6 counter spell Ann  5.\n" +
+                          annsMenu),
+            std::string::npos);
+  EXPECT_NE(r.output.find(EmptyListing("Stack") + EmptyListing("Stack") +
+                          "    [Stack resolve]=Ann  5\n"
+                          "\n" +
+                          annsMenu),
+            std::string::npos)
+      << Between(r.output, "[Stack resolve]=Ann", "-[ATTACK]");
+  EXPECT_EQ(Count(r.output, " come in to play. "), 0);
+  EXPECT_EQ(players[0].zone[5], ZONE_GRAVEYARD);
+  EXPECT_FALSE(HasAttribute(0, 5, ATTR_LIFE));
+  EXPECT_EQ(players[1].zone[6], ZONE_GRAVEYARD);
+  EXPECT_TRUE(StackZoneEmpty());
+  EXPECT_EQ(SpellStack[0].cardNumber, 0);
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
 }  // namespace
