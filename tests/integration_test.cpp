@@ -43,48 +43,46 @@ int Count(const std::string& text, const std::string& piece) {
 // his lands and lets the mana burn, until he burns himself to -2 in his fifth turn.
 constexpr unsigned kGameSeed = 8;
 
-const std::vector<std::string> kSetUp = {
-    "y",                       // keep the terminal's size
-    "\n",                      // player 0: default name
-    "x",                       // a new deck
-    "25\n12\n13\n0\n0\n0\n",   // plan: 25 cards, 12 lands, 13 creatures, nothing else
-    "1\n4\n",                  // one colour: red
-    "y", "y", "n",             // deck kept, shuffle confirmed, no mulligan
-    "\n", "x", "25\n12\n13\n0\n0\n0\n", "1\n4\n", "y", "y", "n",  // player 1 the same
-};
+const std::string kSetUp =
+    "y"                                   // keep the terminal's size
+    "\n"                                  // player 0: default name
+    "x"                                   // a new deck
+    "25\n12\n13\n0\n0\n0\n"               // plan: 25 cards, 12 lands, 13 creatures, nothing else
+    "1\n4\n"                              // one colour: red
+    "yyn"                                 // deck kept, shuffle confirmed, no mulligan
+    "\nx25\n12\n13\n0\n0\n0\n1\n4\nyyn";  // player 1 the same
 
-const std::vector<std::string> kGame = {
-    // Tavrin's turn 1
-    "00", "31\n", "00", "00", "00", "00", "\n",  // a land in MAIN 1
-    // Holbreck's turn 1
-    "00", "31\n", "00", "00", "00", "00", "\n",
-    // Tavrin's turn 2: a land, two lands tapped, the 2/2 numbered 4 cast and resolved
-    "00", "32\n", "41\n2\n0\n", "54\n0\n", "0", "0", "0", "0",
-    "00", "00", "00", "\n",
-    // Holbreck's turn 2: a land, two lands tapped and passed with "0": 2 burn
-    "00", "32\n", "41\n2\n0\n", "0", "0", "00", "00", "00", "\n",
-    // Tavrin's turn 3: land, three tapped, the 1/1 haste numbered 5 cast and resolved,
-    // then both creatures attack from MAIN 1 with one mana left over
-    "00", "33\n", "41\n2\n3\n0\n", "55\n0\n", "0", "0", "84\n5\n0\n", "0", "0",
-    "00",  // BLOCK: no blocker
-    "00",  // CLEAR ATTACK
-    "00", "00", "\n",
-    // Holbreck's turn 3: land 5, three tapped, his 2/2 numbered 8 cast: 1 burn
-    "00", "35\n", "41\n2\n5\n0\n", "58\n0\n", "0", "0", "0", "0", "00", "00", "00", "\n",
-    // Tavrin's turn 4: land 6, four tapped, the artifact creature 8 cast, then 4 and 5 attack
-    "00", "36\n", "41\n2\n3\n6\n0\n", "58\n0\n", "0", "0", "84\n5\n0\n", "0", "0",
-    "0", "98\n4\n0\n", "0", "0", "0",  // BLOCK: Holbreck's 8 blocks Tavrin's 4
-    "00", "00", "00", "\n",
-    // Holbreck's turn 4: land 7, four tapped: 4 burn
-    "00", "37\n", "41\n2\n5\n7\n0\n", "0", "0", "00", "00", "00", "\n",
-    // Tavrin's turn 5: land 7, then 5 and 8 attack from MAIN 1
-    "00", "37\n", "85\n8\n0\n", "0", "0", "00", "00", "00", "00", "\n",
-    // Holbreck's turn 5: four tapped, 4 burn takes him to -2
-    "00", "41\n2\n5\n7\n0\n", "0", "0", "00", "00", "00", "\n",
-};
+// One line per turn, the menus in phase order: UPKEEP, MAIN 1 (its actions and passes),
+// ATTACK, BLOCK and CLEAR ATTACK when there is an attack, MAIN 2, DISCARD, then Enter.
+// clang-format off
+const std::string kGame =
+    // Tavrin 1: a land
+    "00" "31\n00" "00" "00" "00" "\n"
+    // Holbreck 1: a land
+    "00" "31\n00" "00" "00" "00" "\n"
+    // Tavrin 2: a land, two lands tapped, the 2/2 numbered 4 cast and resolved
+    "00" "32\n" "41\n2\n0\n" "54\n0\n" "0000" "00" "00" "00" "\n"
+    // Holbreck 2: a land, two tapped and passed with "0": 2 burn
+    "00" "32\n" "41\n2\n0\n" "00" "00" "00" "00" "\n"
+    // Tavrin 3: a land, three tapped, the 1/1 haste numbered 5 cast and resolved, then both
+    // attack from MAIN 1 with one mana left; no block
+    "00" "33\n" "41\n2\n3\n0\n" "55\n0\n" "00" "84\n5\n0\n" "00" "00" "00" "00" "00" "\n"
+    // Holbreck 3: land 5, three tapped, his 2/2 numbered 8 cast: 1 burn
+    "00" "35\n" "41\n2\n5\n0\n" "58\n0\n" "0000" "00" "00" "00" "\n"
+    // Tavrin 4: land 6, four tapped, the artifact creature 8 cast, then 4 and 5 attack;
+    // Holbreck's 8 blocks Tavrin's 4
+    "00" "36\n" "41\n2\n3\n6\n0\n" "58\n0\n" "00" "84\n5\n0\n" "00" "0" "98\n4\n0\n" "000"
+    "00" "00" "00" "\n"
+    // Holbreck 4: land 7, four tapped: 4 burn
+    "00" "37\n" "41\n2\n5\n7\n0\n" "00" "00" "00" "00" "\n"
+    // Tavrin 5: land 7, then 5 and 8 attack from MAIN 1; no block
+    "00" "37\n" "85\n8\n0\n" "00" "00" "00" "00" "00" "\n"
+    // Holbreck 5: four tapped, 4 burn takes him to -2
+    "00" "41\n2\n5\n7\n0\n" "00" "00" "00" "00" "\n";
+// clang-format on
 
 std::string GameKeys(const std::string& playAgain) {
-  return Keys(kSetUp) + Keys(kGame) + playAgain;
+  return kSetUp + kGame + playAgain;
 }
 
 TEST(WholeGame, PlaysToTheWinnerAndEndsWhenAnotherIsDeclined) {
@@ -122,11 +120,11 @@ TEST(WholeGame, PlaysToTheWinnerAndEndsWhenAnotherIsDeclined) {
                           "Holbreck  8 death.\n"),
             std::string::npos);
   // Holbreck's life is below 0 only once his turn is over: then the game ends, player 0 wins.
-  const std::string end =
-      "Mana Burn! Holbreck lost 4 life to -2 points.\n";
+  const std::string end = "Mana Burn! Holbreck lost 4 life to -2 points.\n";
   ASSERT_NE(r.output.find(end), std::string::npos);
   EXPECT_EQ(Count(r.output, "Please enter to continued...\n"), 10);
-  const std::string finale = "Please enter to continued...\nPlayer Tavrin winnner!!!\nPlay Again? (Y/n)";
+  const std::string finale =
+      "Please enter to continued...\nPlayer Tavrin winnner!!!\nPlay Again? (Y/n)";
   ASSERT_GE(r.output.size(), finale.size());
   EXPECT_EQ(r.output.substr(r.output.size() - finale.size()), finale);
 }
@@ -135,9 +133,10 @@ TEST(WholeGame, AnotherGameStartsAfreshFromTheSetUp) {
   ScratchFolder folder;
   FreshGame(kGameSeed);
   // "Y" to the question; both players set up again on the plan kept from the last game.
-  std::string keys = GameKeys("y") + Keys({"\n", "x", "0\n", "1\n4\n", "y", "y", "n",  //
-                                           "\n", "x", "0\n", "1\n4\n", "y", "y", "n",  //
-                                           "00", "Q"});
+  std::string keys = GameKeys("y") +
+                     "\nx0\n1\n4\nyyn"  // player 0 again: the kept plan, red
+                     "\nx0\n1\n4\nyyn"  // player 1 the same
+                     "00Q";             // UPKEEP passed, then quit from MAIN 1
   SessionResult r = RunOnConsole(keys, [] { RunSession(); });
   EXPECT_EQ(r.exitCode, 1);  // quit from the second game's menu
   size_t question = r.output.find("Play Again? (Y/n)");
@@ -159,8 +158,8 @@ TEST(WholeGame, TheBinaryPlaysTheSameGameAndEndsWithStatusZero) {
   ScratchFolder folder;
   FreshGame(kGameSeed);
   SessionResult inMemory = RunOnConsole(GameKeys("n"), [] { RunSession(); });
-  ProcessResult binary = RunGame({"--seed", std::to_string(kGameSeed), "--color=never"},
-                                 GameKeys("n"));
+  ProcessResult binary =
+      RunGame({"--seed", std::to_string(kGameSeed), "--color=never"}, GameKeys("n"));
   EXPECT_EQ(binary.status, 0) << binary.errors;
   EXPECT_EQ(binary.output, inMemory.output);
 }
@@ -205,12 +204,13 @@ void BlockedAttack() {
 
 std::vector<std::string> BlockedAttackKeys(const std::string& blockExtra,
                                            const std::string& clearAttack) {
-  return {"00",                     // UPKEEP
-          "81\n0\n", "0", "0",      // MAIN 1: Ann attacks with 1, the phase moves to ATTACK
-          "0", "91\n1\n0\n",        // BLOCK: Bob's 1 blocks Ann's 1, then 0 ends the blocks
-          blockExtra, "0", "0", "0",  // Bob's other keys, his pass, Ann's and Bob's passes
-          clearAttack,              // CLEAR ATTACK
-          "00", "00", "\n"};        // MAIN 2, DISCARD, the turn's end
+  return {"00",                            // UPKEEP
+          "81\n0\n",   "0",          "0",  // MAIN 1: Ann attacks with 1, the phase moves to ATTACK
+          "0",         "91\n1\n0\n",       // BLOCK: Bob's 1 blocks Ann's 1, then 0 ends the blocks
+          blockExtra,  "0",          "0",
+          "0",                               // Bob's other keys, his pass, Ann's and Bob's passes
+          clearAttack,                       // CLEAR ATTACK
+          "00",        "00",         "\n"};  // MAIN 2, DISCARD, the turn's end
 }
 
 const std::string kBlockedCombat =
@@ -260,9 +260,9 @@ TEST(TurnCombat, TheAttackersClearAttackKeyDealsTheDamageFromTheMenu) {
       "                    [Defence DAMAGE]\n"
       "                    [Attack DAMAGE]\n"
       "Ann attack 0 damages to Bob   20\n";
-  EXPECT_NE(r.output.find(annsMenu + "\n" + kBlockedCombat + annsMenu + bobsMenu + "\n" + again +
-                          "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.output.find(annsMenu + "\n" + kBlockedCombat + annsMenu + bobsMenu + "\n" + again + "\n"),
+      std::string::npos)
       << Between(r.output, "-[CLEAR ATTACK]", "-[MAIN 2]");
   EXPECT_EQ(players[1].life, 20);
   EXPECT_EQ(players[0].stats[1].curToughness, 3);  // restored at the ENDING
@@ -277,14 +277,14 @@ TEST(TurnSpells, ASecondDamageSpellFindsItsTargetAlreadyDead) {
   PutSpellCard(0, 5, ATTR_SORCERY, ATTR_DAMAGE, 0, 3, 4);
   PutSpellCard(0, 6, ATTR_INSTANT, ATTR_DAMAGE, 0, 2, 4);
   PutCreatureCard(1, 1, ZONE_PLAY, 2, 2);
-  SessionResult r = PlayAnnsTurn({
-      "00",                 // UPKEEP
-      "41\n2\n3\n4\n0\n",   // MAIN 1: four lands tapped
-      "65\n1\n6\n1\n0\n",   // the sorcery, then the instant on top, both at Bob's 1
-      "0", "0",             // Ann passes, Bob passes: the instant resolves
-      "0", "0",             // again: the sorcery resolves
-      "0", "0",             // again: nothing left
-      "00", "00", "00", "\n"});
+  SessionResult r =
+      PlayAnnsTurn({"00",                // UPKEEP
+                    "41\n2\n3\n4\n0\n",  // MAIN 1: four lands tapped
+                    "65\n1\n6\n1\n0\n",  // the sorcery, then the instant on top, both at Bob's 1
+                    "0", "0",            // Ann passes, Bob passes: the instant resolves
+                    "0", "0",            // again: the sorcery resolves
+                    "0", "0",            // again: nothing left
+                    "00", "00", "00", "\n"});
   ASSERT_EQ(r.exitCode, -1);
   std::string annsMenu = MenuText("MAIN 1", {"Ann", 20, 0, ""}, {"Bob", 20, 0, ""}, "Ann");
   EXPECT_NE(r.output.find("    [Stack resolve]=Ann  6\n"
@@ -317,16 +317,15 @@ TEST(TurnSpells, ACounteredCreaturesEntryResolvesToAnEmptyLine) {
   PutLandInPlay(1, 1, ATTR_PLAIN);
   PutLandInPlay(1, 2, ATTR_PLAIN);
   PutSpellCard(1, 6, ATTR_INSTANT, ATTR_COUNTER_SPELL, 0, 0, 1);
-  SessionResult r = PlayAnnsTurn({
-      "00",                  // UPKEEP
-      "41\n2\n0\n",          // MAIN 1: Ann taps two lands
-      "55\n0\n", "0",        // casts her creature and passes
-      "41\n2\n0\n",          // Bob taps two lands
-      "66\n5\n0\n", "0",     // and counters it, then passes
-      "0", "0",              // Ann passes, Bob passes: the counter spell resolves
-      "0", "0",              // again: the creature's entry
-      "0", "0",              // again: nothing left
-      "00", "00", "00", "\n"});
+  SessionResult r = PlayAnnsTurn({"00",               // UPKEEP
+                                  "41\n2\n0\n",       // MAIN 1: Ann taps two lands
+                                  "55\n0\n", "0",     // casts her creature and passes
+                                  "41\n2\n0\n",       // Bob taps two lands
+                                  "66\n5\n0\n", "0",  // and counters it, then passes
+                                  "0", "0",  // Ann passes, Bob passes: the counter spell resolves
+                                  "0", "0",  // again: the creature's entry
+                                  "0", "0",  // again: nothing left
+                                  "00", "00", "00", "\n"});
   ASSERT_EQ(r.exitCode, -1);
   std::string annsMenu = MenuText("MAIN 1", {"Ann", 20, 0, ""}, {"Bob", 20, 0, ""}, "Ann");
   EXPECT_NE(r.output.find("    [Stack resolve]=Bob  6\n"
@@ -345,6 +344,36 @@ TEST(TurnSpells, ACounteredCreaturesEntryResolvesToAnEmptyLine) {
   EXPECT_EQ(players[1].zone[6], ZONE_GRAVEYARD);
   EXPECT_TRUE(StackZoneEmpty());
   EXPECT_EQ(SpellStack[0].cardNumber, 0);
+  EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
+}
+
+// A paid damage skill used from the menu: the creature waits in zone Stack, and when its
+// entry resolves it is back in Play, still tapped, and Bob has lost the skill's amount.
+TEST(TurnSpells, APaidSkillResolvesAndItsCreatureReturnsToPlay) {
+  PlayGame(kTurnDeck, PHASE_BEGINNING);
+  PutLandInPlay(0, 1, ATTR_MOUNTAIN);
+  PutLandInPlay(0, 2, ATTR_MOUNTAIN);
+  PutCreatureCard(0, 3, ZONE_PLAY, 1, 1);
+  SetAttribute(0, 3, ATTR_DAMAGE);
+  players[0].stats[3].hasTapAbility = 1;
+  players[0].stats[3].tapAbilityCode = -42;  // two red mana: 2 damage to the opponent
+  SessionResult r =
+      PlayAnnsTurn({"00",                 // UPKEEP
+                    "41\n2\n0\n",         // MAIN 1: two lands tapped
+                    "73\n0\n", "0", "0",  // the skill of 3, then both pass: it resolves
+                    "0", "0",             // again: nothing left
+                    "00", "00", "00", "\n"});
+  ASSERT_EQ(r.exitCode, -1);
+  std::string annsMenu = MenuText("MAIN 1", {"Ann", 20, 0, ""}, {"Bob", 18, 0, ""}, "Ann");
+  EXPECT_NE(r.output.find("    [Stack resolve]=Ann  3\n"
+                          "Ann  3 deal 2 damages to Bob to 18\n" +
+                          annsMenu),
+            std::string::npos)
+      << Between(r.output, "[Stack resolve]", "-[ATTACK]");
+  EXPECT_EQ(players[1].life, 18);
+  EXPECT_EQ(players[0].zone[3], ZONE_PLAY);
+  EXPECT_EQ(players[0].tapped[3], 1);
+  EXPECT_EQ(players[0].life, 20);  // the two mana were spent on the skill: no burn
   EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
 }
 
