@@ -36,6 +36,6 @@ struct SoakFigures {
 };
 
 // Plays sessions seeds firstSeed, firstSeed + 1, ..., each in a child process with a time
-// limit. A finding writes soak-finding-SEED.keys (the bytes to feed `vellumar --seed SEED`)
+// limit. A finding writes the replay file soak-finding-SEED.replay (for `vellumar --replay`)
 // into folder. The sessions run in folder, where the game's automatic saves go.
 SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder);
