@@ -132,7 +132,7 @@ TEST(SessionRecord, ASignalLeavesTheRecordComplete) {
   }
   close(in[0]);
   close(out[1]);
-  std::string keys = "y\nAnn\n";
+  std::string keys = "yAnn\n";  // the title key, then the name
   ASSERT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   // Wait for the deck question that follows the name: every key is read by then.
   std::string screen;
