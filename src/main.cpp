@@ -1,4 +1,5 @@
 // Vellumar: a two-player hot-seat duel of invented cards, for the colour text terminal.
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include "core/console.h"
 #include "core/game_loop.h"
 #include "core/random.h"
+#include "core/session_record.h"
 #include "core/write_all.h"
 #include "deck/deck.h"
 
@@ -18,7 +20,8 @@ void Say(int fd, const char* text) {
 }
 
 constexpr const char* kUsage =
-    "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n";
+    "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n"
+    "                [--record FILE] [--replay FILE]\n";
 
 constexpr const char* kHelp =
     "Usage: vellumar [OPTION]...\n"
@@ -28,13 +31,17 @@ constexpr const char* kHelp =
     "                      so the same keys replay the same session\n"
     "  --color=WHEN        colour the output: auto (default), always or never\n"
     "  --list-deck FILE    check a deck file and print its deck listing, then exit\n"
+    "  --record FILE       write the session into the replay file FILE as it is played:\n"
+    "                      the seed, the options that change the game, every key and line\n"
+    "  --replay FILE       play the session recorded in FILE again, with its seed, options\n"
+    "                      and input, and stop where the recording ends\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
     "Exit status: 0 when the players decline another game; 1 when the game is quit or ends\n"
     "early (quit key, listing pause, stack overflow, end of input, or a negative answer to\n"
     "\"Attack to block Creature No#\", the choice of an attacker's first blocker); 2 for a\n"
-    "wrong option or a refused deck file.\n";
+    "wrong option or a refused deck file (or replay file).\n";
 
 constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer ones are cut
 
@@ -48,6 +55,65 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
   Say(STDERR_FILENO, text);
   Say(STDERR_FILENO, kUsage);
   exit(2);
+}
+
+[[noreturn]] void RefuseReplay(const char* path, const char* problem, const char* what) {
+  char text[kProblemCapacity];
+  BoundedText line = StartText(text, kProblemCapacity);
+  Put(line, "vellumar: replay file ");
+  Put(line, path);
+  Put(line, " refused: ");
+  Put(line, problem);
+  Put(line, what);
+  Put(line, "\n");
+  Say(STDERR_FILENO, text);
+  exit(2);
+}
+
+// What the options that change the game set. They are the ones a session record keeps.
+struct GameSettings {
+  ColourMode colour = COLOUR_AUTO;
+};
+
+// The replay file the option words come from, for the line that refuses a wrong one; null
+// while they come from the command line.
+const char* optionSource;
+
+[[noreturn]] void BadOption(const char* problem, const char* what) {
+  if (optionSource != nullptr) RefuseReplay(optionSource, problem, what);
+  UsageError(problem, what);
+}
+
+// Applies the option that changes the game at words[i] and returns the words it took (its
+// value too, when that is a word of its own); 0 when words[i] is no such option.
+int GameOption(const char* const* words, int count, int i, GameSettings* settings) {
+  (void)count;  // for options whose value is the next word
+  const char* arg = words[i];
+  if (strncmp(arg, "--color=", 8) == 0) {
+    const char* when = arg + 8;
+    if (strcmp(when, "auto") == 0)
+      settings->colour = COLOUR_AUTO;
+    else if (strcmp(when, "always") == 0)
+      settings->colour = COLOUR_ALWAYS;
+    else if (strcmp(when, "never") == 0)
+      settings->colour = COLOUR_NEVER;
+    else
+      BadOption("--color takes auto, always or never, not: ", when);
+    return 1;
+  }
+  return 0;
+}
+
+// The value of the option name at argv[*i], given as "name=VALUE" or "name VALUE"; null when
+// argv[*i] is not that option. A missing value is a usage error.
+const char* FileOption(const char* name, int argc, char** argv, int* i) {
+  const char* arg = argv[*i];
+  size_t length = strlen(name);
+  if (strncmp(arg, name, length) != 0) return nullptr;
+  if (arg[length] == '=') return arg + length + 1;
+  if (arg[length] != '\0') return nullptr;
+  if (*i + 1 >= argc) UsageError(name, " needs a file name");
+  return argv[++*i];
 }
 
 bool ParseSeed(const char* text, uint64_t* seed) {
@@ -66,12 +132,17 @@ bool ParseSeed(const char* text, uint64_t* seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ColourMode colour = COLOUR_AUTO;
+  GameSettings settings;
   uint64_t seed = 0;
   bool seeded = false;
   const char* listDeck = nullptr;
+  const char* recordPath = nullptr;
+  const char* replayPath = nullptr;
+  const char* gameWords[kReplayMaxOptions];  // the game options as given, for the record
+  int gameWordCount = 0;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
+    const char* file = nullptr;
     if (strcmp(arg, "--help") == 0) {
       Say(STDOUT_FILENO, kHelp);
       return 0;
@@ -83,27 +154,55 @@ int main(int argc, char** argv) {
       if (!ParseSeed(value, &seed))
         UsageError("--seed needs a whole number, not: ", value ? value : "");
       seeded = true;
-    } else if (strncmp(arg, "--color=", 8) == 0) {
-      const char* when = arg + 8;
-      if (strcmp(when, "auto") == 0)
-        colour = COLOUR_AUTO;
-      else if (strcmp(when, "always") == 0)
-        colour = COLOUR_ALWAYS;
-      else if (strcmp(when, "never") == 0)
-        colour = COLOUR_NEVER;
-      else
-        UsageError("--color takes auto, always or never, not: ", when);
-    } else if (strcmp(arg, "--list-deck") == 0 || strncmp(arg, "--list-deck=", 12) == 0) {
-      listDeck = arg[11] == '=' ? arg + 12 : (i + 1 < argc ? argv[++i] : nullptr);
-      if (listDeck == nullptr) UsageError("--list-deck needs a file name", "");
+    } else if ((file = FileOption("--list-deck", argc, argv, &i)) != nullptr) {
+      listDeck = file;
+    } else if ((file = FileOption("--record", argc, argv, &i)) != nullptr) {
+      recordPath = file;
+    } else if ((file = FileOption("--replay", argc, argv, &i)) != nullptr) {
+      replayPath = file;
     } else {
-      UsageError("unknown option: ", arg);
+      int taken = GameOption(argv, argc, i, &settings);
+      if (taken == 0) UsageError("unknown option: ", arg);
+      if (gameWordCount + taken > kReplayMaxOptions) UsageError("too many options: ", arg);
+      for (int k = 0; k < taken; ++k) gameWords[gameWordCount++] = argv[i + k];
+      i += taken - 1;
     }
   }
 
-  ConStartTerminal(colour);
+  // A replay brings its own seed and game options, so that it plays exactly as recorded.
+  Replay replay{};
+  if (replayPath != nullptr) {
+    if (seeded || gameWordCount > 0 || listDeck != nullptr)
+      UsageError("--replay takes the seed and the game options from its file", "");
+    char problem[kReplayProblemCapacity];
+    if (!LoadReplay(replayPath, &replay, problem)) RefuseReplay(replayPath, problem, "");
+    optionSource = replayPath;
+    for (int i = 0; i < replay.optionCount;) {
+      int taken = GameOption(replay.options, replay.optionCount, i, &settings);
+      if (taken == 0) BadOption("an option this game does not know: ", replay.options[i]);
+      for (int k = 0; k < taken; ++k) gameWords[gameWordCount++] = replay.options[i + k];
+      i += taken;
+    }
+    seed = replay.seed;
+    seeded = true;
+  }
+
+  ConStartTerminal(settings.colour);
   if (listDeck != nullptr) Shutdown(ListDeckFile(listDeck));
-  // The one seeding of a run: from the clock, or the value --seed fixes.
-  SeedRandom(seeded ? seed : ClockSeed());
+  // The one seeding of a run: from the clock, or the value --seed or the replay fixes.
+  if (!seeded) seed = ClockSeed();
+  if (recordPath != nullptr && !RecordStart(recordPath, seed, gameWords, gameWordCount)) {
+    char text[kProblemCapacity];
+    BoundedText line = StartText(text, kProblemCapacity);
+    Put(line, "vellumar: cannot write the session record ");
+    Put(line, recordPath);
+    Put(line, ": ");
+    Put(line, strerror(errno));
+    Put(line, "\n");
+    Say(STDERR_FILENO, text);
+    Shutdown(2);
+  }
+  if (replayPath != nullptr) ConReplayInput(replay.input, replay.inputLength);
+  SeedRandom(seed);
   RunSession();
 }

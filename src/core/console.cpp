@@ -2,10 +2,14 @@
 #include "core/console.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 
+#include "core/bounded_text.h"
+#include "core/session_record.h"
 #include "core/terminal.h"
+#include "core/write_all.h"
 
 namespace {
 
@@ -114,6 +118,7 @@ void PutSpaces(int count) {
 void ConStartTerminal(ColourMode mode) {
   TermStartFds();
   TermSetPendingOutput(outBuffer, &outLength);
+  TermSetEndingWork(RecordFinish);  // a record ended by a signal is complete all the same
   const char* term = getenv("TERM");
   bool screen = TermOutputIsTerminal() && !(term != nullptr && std::strcmp(term, "dumb") == 0);
   bool colour = mode == COLOUR_ALWAYS;
@@ -140,6 +145,10 @@ void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, 
   TermSetResetSequence(nullptr);
 }
 
+void ConReplayInput(const uint8_t* input, size_t length) {
+  TermSetInputBytes(input, length);
+}
+
 void ConSetInputRefill(size_t (*refill)(const char** input)) {
   TermSetMemoryRefill(refill);
 }
@@ -150,6 +159,16 @@ void ConSetExitHook(void (*hook)(int code)) {
 
 void Shutdown(int code) {
   ConFlush();
+  bool recorded = RecordActive();
+  RecordFinish();
+  if (recorded && RecordWriteError() != 0) {
+    char text[kReplayProblemCapacity];
+    BoundedText line = StartText(text, kReplayProblemCapacity);
+    Put(line, "vellumar: the session record is incomplete: ");
+    Put(line, strerror(RecordWriteError()));
+    Put(line, "\n");
+    WriteAll(STDERR_FILENO, text, static_cast<size_t>(line.used));
+  }
   TermRestore();
   if (exitHook != nullptr) exitHook(code);
   exit(code);
@@ -174,6 +193,7 @@ bool ConOutputIsTerminal() {
 void ConFlush() {
   TermWrite(outBuffer, outLength);
   outLength = 0;
+  RecordFlush();
 }
 
 void ConClearScreen() {
@@ -286,6 +306,15 @@ void ConDelay(int milliseconds) {
 
 namespace {
 
+// Every byte a line reader consumes goes into the session record, if one is written.
+int RecordedByte(int byte) {
+  if (byte >= 0) {
+    uint8_t consumed = static_cast<uint8_t>(byte);
+    RecordInput(&consumed, 1);
+  }
+  return byte;
+}
+
 int NextByteOrEnd() {
   int byte = TermReadByte();
   if (byte < 0) ConInputEnded();
@@ -308,6 +337,8 @@ int ConReadKey() {
       }
     }
   }
+  // The key as the game saw it: a whole sequence is recorded as the one Escape it reads as.
+  RecordedByte(key);
   return key;
 }
 
@@ -327,7 +358,7 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   int kept = 0;
   int dropped = 0;
   int lastDropped = 0;
-  int byte = NextByteOrEnd();
+  int byte = RecordedByte(NextByteOrEnd());
   while (byte >= 0 && byte != '\n') {
     if (kept < capacity) {
       text[kept++] = static_cast<uint8_t>(byte);
@@ -335,7 +366,7 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
       ++dropped;
       lastDropped = byte;
     }
-    byte = TermReadByte();  // an unfinished last line still counts as a line
+    byte = RecordedByte(TermReadByte());  // an unfinished last line still counts as a line
   }
   if (kept > 0 && kept <= capacity && text[kept - 1] == '\r') --kept;
   // A carriage return before the line end is no part of the line.

@@ -41,6 +41,10 @@ constexpr int kEscapeKey = 27;
 // that ends or stops the program before raw mode is ever entered.
 void ConStartTerminal(ColourMode mode);
 
+// Keys and lines come from input (a replay's recording) instead of the keyboard; output stays
+// where ConStartTerminal put it. The input's end is the end of input, as at the keyboard.
+void ConReplayInput(const uint8_t* input, size_t length);
+
 // Console on memory: keys and lines come from input, output goes to sink at every flush.
 // Nothing is a terminal, so there are no delays, no bell and no raw mode.
 void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, size_t),
@@ -53,7 +57,8 @@ void ConSetInputRefill(size_t (*refill)(const char** input));
 // In place of exit(): tests install a hook that unwinds instead of ending the process.
 void ConSetExitHook(void (*hook)(int code));
 
-// The one way out: flushes output, restores the terminal and ends with code.
+// The one way out: flushes output, completes the session record (if one is written), restores
+// the terminal and ends with code.
 [[noreturn]] void Shutdown(int code);
 
 // End of input at a read: says so on a line of its own and ends with code 1.

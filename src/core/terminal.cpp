@@ -33,6 +33,11 @@ size_t memPos;
 void (*memSink)(const char*, size_t);
 size_t (*memRefill)(const char**);  // asked for more input when it runs out; may be null
 
+// Input given as bytes (a replay) in place of standard input; null when not.
+const uint8_t* givenInput;
+size_t givenLength;
+size_t givenPos;
+
 // Read-ahead of the real input.
 uint8_t inBuffer[4096];
 size_t inPos;
@@ -43,6 +48,7 @@ bool inEnded;
 const char* pendingBuffer;
 const size_t* pendingLength;
 const char* resetSequence;
+void (*endingWork)();
 
 void ApplyMode(int mode) {
   if (!inputIsTerminal || !haveSavedTermios) return;
@@ -60,6 +66,7 @@ void ApplyMode(int mode) {
 
 // Everything a dying or stopping program owes the screen; async-signal-safe.
 void RestoreForSignal() {
+  if (endingWork != nullptr) endingWork();
   if (!memoryMode && pendingBuffer != nullptr && pendingLength != nullptr && *pendingLength > 0)
     WriteAll(STDOUT_FILENO, pendingBuffer, *pendingLength);
   if (!memoryMode && resetSequence != nullptr)
@@ -118,6 +125,7 @@ void OnContinue(int) {
 
 void TermStartFds() {
   memoryMode = false;
+  givenInput = nullptr;
   inputIsTerminal = isatty(STDIN_FILENO) == 1;
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
   if (inputIsTerminal && tcgetattr(STDIN_FILENO, &savedTermios) == 0) haveSavedTermios = true;
@@ -144,6 +152,14 @@ void TermStartMemory(const char* input, size_t length, void (*sink)(const char*,
   memRefill = nullptr;
   inPos = inLen = 0;
   inEnded = false;
+}
+
+void TermSetInputBytes(const uint8_t* bytes, size_t length) {
+  givenInput = bytes;
+  givenLength = length;
+  givenPos = 0;
+  // The keyboard is not read, so it is never switched to raw keys nor watched for sequences.
+  inputIsTerminal = false;
 }
 
 void TermSetMemoryRefill(size_t (*refill)(const char** input)) {
@@ -184,6 +200,7 @@ int TermReadByte() {
     }
     return static_cast<uint8_t>(memInput[memPos++]);
   }
+  if (givenInput != nullptr) return givenPos < givenLength ? givenInput[givenPos++] : -1;
   if (inPos < inLen) return inBuffer[inPos++];
   if (inEnded) return -1;
   for (;;) {
@@ -208,6 +225,7 @@ int TermReadByte() {
 
 bool TermByteWaiting(int milliseconds) {
   if (memoryMode) return memPos < memLength;
+  if (givenInput != nullptr) return givenPos < givenLength;
   if (inPos < inLen) return true;
   if (inEnded) return false;
   struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
@@ -221,6 +239,10 @@ void TermSetPendingOutput(const char* buffer, const size_t* length) {
 
 void TermSetResetSequence(const char* sequence) {
   resetSequence = sequence;
+}
+
+void TermSetEndingWork(void (*work)()) {
+  endingWork = work;
 }
 
 void TermRestore() {

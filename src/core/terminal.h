@@ -17,6 +17,10 @@ void TermStartMemory(const char* input, size_t length, void (*sink)(const char*,
 // refill has seen everything the game wrote up to its question.
 void TermSetMemoryRefill(size_t (*refill)(const char** input));
 
+// Input from bytes already in memory (a replay's recording) in place of standard input, which
+// is then not read at all; output stays on standard output. Set after TermStartFds.
+void TermSetInputBytes(const uint8_t* bytes, size_t length);
+
 bool TermInputIsTerminal();
 bool TermOutputIsTerminal();
 
@@ -36,6 +40,8 @@ bool TermByteWaiting(int milliseconds);
 // the console registers its buffer here, and what resets the colours.
 void TermSetPendingOutput(const char* buffer, const size_t* length);
 void TermSetResetSequence(const char* sequence);
+// Work a signal that ends the program does first; it must be async-signal-safe.
+void TermSetEndingWork(void (*work)());
 
 // Puts the terminal back as it was (cooked mode, colours reset). Safe to repeat.
 void TermRestore();

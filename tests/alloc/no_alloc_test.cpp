@@ -10,6 +10,7 @@
 #include "core/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "core/session_record.h"
 #include "support/session.h"
 
 namespace {
@@ -82,11 +83,10 @@ TEST(NoHeap, TheCountSeesAnAllocation) {
   EXPECT_EQ(allocations, 1);
 }
 
-TEST(NoHeap, ScriptedSessionAllocatesNothing) {
-  ScratchFolder folder;  // for the automatic saves
-  // Title; both players take the default name and a generated deck from the kept plan in one
-  // colour, shuffle once, keep the hand; then four turns, every menu key tried in MAIN 1,
-  // until the input runs out in the fifth.
+// Title; both players take the default name and a generated deck from the kept plan in one
+// colour, shuffle once, keep the hand; then four turns, every menu key tried in MAIN 1,
+// until the input runs out in the fifth.
+std::string FourTurnsScript() {
   std::string script = "y";
   for (int p = 0; p < 2; ++p)
     script +=
@@ -112,6 +112,12 @@ TEST(NoHeap, ScriptedSessionAllocatesNothing) {
         "E00"    // MAIN 2: End Turn changes nothing here
         "00"     // DISCARD
         "\n";    // Please enter to continued...
+  return script;
+}
+
+TEST(NoHeap, ScriptedSessionAllocatesNothing) {
+  ScratchFolder folder;  // for the automatic saves
+  std::string script = FourTurnsScript();
   ResetGameState();
   SeedRandom(99);
   ConStartMemory(script.data(), script.size(), ToScreen, false);
@@ -130,6 +136,31 @@ TEST(NoHeap, ScriptedSessionAllocatesNothing) {
   EXPECT_EQ(allocations, 0);
   std::string shown(screen, screenLength);
   EXPECT_NE(shown.find("-[ENDING]"), std::string::npos) << "play reached a turn's end";
+}
+
+// Recording the session as it is played allocates nothing either.
+TEST(NoHeap, RecordedSessionAllocatesNothing) {
+  ScratchFolder folder;
+  std::string script = FourTurnsScript();
+  ResetGameState();
+  SeedRandom(99);
+  ConStartMemory(script.data(), script.size(), ToScreen, false);
+  ConSetExitHook(ThrowEnded);
+  allocations = 0;
+  counting = true;
+  bool started = RecordStart("session.replay", 99, nullptr, 0);
+  try {
+    RunSession();
+  } catch (const Ended&) {
+  }
+  counting = false;
+  ConSetExitHook(nullptr);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(allocations, 0);
+  Replay replay;
+  char problem[kReplayProblemCapacity];
+  ASSERT_TRUE(LoadReplay("session.replay", &replay, problem)) << problem;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(replay.input), replay.inputLength), script);
 }
 
 }  // namespace

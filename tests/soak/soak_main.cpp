@@ -1,7 +1,7 @@
 // The long soak: SOAK_SESSIONS sessions (default 1000) from SOAK_SEED (default 1), each in a
 // child process of this sanitized, checked build, SOAK_JOBS at a time (default: one a core).
-// Prints the figures; any finding fails the run and leaves its keys in SOAK_DIR (default: the
-// current folder), to be fed to `vellumar --seed N` in an empty folder.
+// Prints the figures; any finding fails the run and leaves its replay file in SOAK_DIR (default:
+// the current folder), to be played with `vellumar --replay FILE` in an empty folder.
 #include <unistd.h>
 
 #include <chrono>

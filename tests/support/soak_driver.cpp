@@ -16,6 +16,7 @@
 #include "core/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "core/session_record.h"
 
 namespace {
 
@@ -352,13 +353,14 @@ size_t Refill(const char** input) {
   return answer.size();
 }
 
+// A finding as a replay file, soak-finding-SEED.replay: the seed, the colour mode of the memory
+// console the session ran on, and every key the driver gave, so `vellumar --replay` plays it.
 bool SaveFinding(const std::string& folder, uint64_t seed, const std::string& keys,
                  std::string* path) {
-  *path = folder + "/soak-finding-" + std::to_string(seed) + ".keys";
-  FILE* file = std::fopen(path->c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = std::fwrite(keys.data(), 1, keys.size(), file) == keys.size();
-  return std::fclose(file) == 0 && written;
+  *path = folder + "/soak-finding-" + std::to_string(seed) + ".replay";
+  const char* options[] = {"--color=never"};
+  return WriteReplayFile(path->c_str(), seed, options, 1,
+                         reinterpret_cast<const uint8_t*>(keys.data()), keys.size());
 }
 
 std::string SessionFolder(uint64_t seed) {

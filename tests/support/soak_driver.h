@@ -35,8 +35,7 @@ struct SoakFigures {
   std::string firstFinding;     // the replay file of the first finding, if any
 };
 
-// Plays sessions seeds firstSeed, firstSeed + 1, ..., each in a child process that is killed
-// when it is silent too long, jobs of them at a time. A finding writes soak-finding-SEED.keys
-// (the bytes to feed `vellumar --seed SEED`) into folder. The sessions run in folder, where the
-// game's automatic saves go.
+// Plays sessions seeds firstSeed, firstSeed + 1, ..., each in a child process and a folder of
+// its own, jobs of them at a time; a child silent too long is killed. A finding writes the replay
+// file soak-finding-SEED.replay (for `vellumar --replay` in an empty folder) into folder.
 SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder, int jobs);
