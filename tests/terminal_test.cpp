@@ -116,8 +116,23 @@ struct PtyGame {
     return tcgetattr(slave, &now) == 0 && SameSettings(before, now);
   }
 
+  // Waits for the game's end, reading what it writes meanwhile; a game that has not ended
+  // after ten seconds is killed, which the status then shows.
   int Wait() {
-    if (!ended) waitpid(child, &status, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      ended = waitpid(child, &status, WNOHANG) == child;
+      pollfd fd = {master, POLLIN, 0};
+      if (!ended && poll(&fd, 1, 20) > 0) {
+        char buffer[1024];
+        ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) screen.append(buffer, static_cast<size_t>(got));
+      }
+    }
+    if (!ended) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
     ended = true;
     return status;
   }

@@ -323,9 +323,11 @@ int NextByteOrEnd() {
 
 }  // namespace
 
+// The keyboard is set for the read before the prompt leaves, so whatever is typed after the
+// prompt appears is taken in the right mode.
 int ConReadKey() {
-  ConFlush();
   TermSetMode(TERM_RAW);
+  ConFlush();
   int key = NextByteOrEnd();
   // A cursor or function key sends Escape and a short sequence: report it as one key.
   if (key == kEscapeKey && TermInputIsTerminal() && TermByteWaiting(30)) {
@@ -353,8 +355,8 @@ bool ConKeyPressed() {
 }
 
 void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
-  ConFlush();
   TermSetMode(TERM_COOKED);
+  ConFlush();
   int kept = 0;
   int dropped = 0;
   int lastDropped = 0;
