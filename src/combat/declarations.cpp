@@ -12,11 +12,6 @@ namespace {
 
 constexpr int kRefusalIndent = 20;  // columns of blanks before "Illegal Target!"
 
-void WriteLine(const char* text) {
-  ConWrite(text);
-  ConLineEnd();
-}
-
 // The player's name, then the prompt text; the number is typed on the same line.
 int16_t AskNumber(int p, const char* prompt) {
   ConWriteStr(players[p].name);

@@ -17,11 +17,6 @@ namespace {
 
 const char* const kDefaultNames[2] = {"Tavrin", "Holbreck"};
 
-void WriteLine(const char* text) {
-  ConWrite(text);
-  ConLineEnd();
-}
-
 // The deck dialogue of set-up: a new deck (kept, saved or thrown away for another) or a
 // loaded one. A load that leaves player p without a deck asks the question again.
 void ChooseDeck(int p) {

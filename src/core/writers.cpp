@@ -118,3 +118,13 @@ void WriteManaSymbols(const char* text) {
   }
   ConSetTextColour(remembered);
 }
+
+void WriteLine(const char* text) {
+  ConWrite(text);
+  ConLineEnd();
+}
+
+void WriteNameLine(int p, const char* text) {
+  ConWriteStr(players[p].name);
+  WriteLine(text);
+}

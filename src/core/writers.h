@@ -11,6 +11,11 @@ const char* AttributeName(int code);  // AttributeNames[code]; "" outside 0..59
 const char* PhaseName(int phase);     // AttributeNames[39 + phase]
 const char* ZoneName(int zone);       // AttributeNames[51 + zone]
 
+// Text and a line end.
+void WriteLine(const char* text);
+// Player p's name, then text and a line end.
+void WriteNameLine(int p, const char* text);
+
 // Sets text colour c and writes text; the colour stays set.
 void WriteColoured(const char* text, int colour);
 

@@ -1,18 +1,13 @@
 // Casting creatures: paid at once, then on the stack until their entry resolves into play.
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/writers.h"
 #include "core/zone_listing.h"
 #include "play/casting.h"
 #include "play/mana.h"
 #include "stack/stack.h"
 
 namespace {
-
-void WriteNameLine(int p, const char* text) {
-  ConWriteStr(players[p].name);
-  ConWrite(text);
-  ConLineEnd();
-}
 
 bool Affordable(int p, int c) {
   const PlayerRecord& r = players[p];

@@ -80,12 +80,6 @@ const SpellRow kSpellRows[] = {
     {ATTR_LOSE_LIFE, [](int p, int, int) { return p > 0; }, ZONES_IN_PLAY, {kNoTarget}},
 };
 
-void WriteNameLine(int p, const char* text) {
-  ConWriteStr(players[p].name);
-  ConWrite(text);
-  ConLineEnd();
-}
-
 bool PayableFromHand(int p, int c) {
   const PlayerRecord& r = players[p];
   return r.zone[c] == ZONE_HAND && r.stats[c].totalCost <= r.manaTotal &&

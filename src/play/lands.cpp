@@ -10,12 +10,6 @@ namespace {
 constexpr int kPoolCounterMax = 127;  // one kind's counter saturates here instead of wrapping
 constexpr int kManaTotalMax = 32767;  // and the total here
 
-void WriteNameLine(int p, const char* text) {
-  ConWriteStr(players[p].name);
-  ConWrite(text);
-  ConLineEnd();
-}
-
 bool InMainPhase() {
   return currentPhase == PHASE_MAIN1 || currentPhase == PHASE_MAIN2;
 }
