@@ -9,6 +9,7 @@
 #include "core/random.h"
 #include "core/write_all.h"
 #include "deck/deck.h"
+#include "solo/solo.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ void Say(int fd, const char* text) {
 }
 
 constexpr const char* kUsage =
-    "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n";
+    "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n"
+    "                [--computer=0|1|both] [--think=N]\n"
+    "       vellumar --self-play=N [--seed N] [--players=A,B] [--think=N]\n";
 
 constexpr const char* kHelp =
     "Usage: vellumar [OPTION]...\n"
@@ -28,6 +31,13 @@ constexpr const char* kHelp =
     "                      so the same keys replay the same session\n"
     "  --color=WHEN        colour the output: auto (default), always or never\n"
     "  --list-deck FILE    check a deck file and print its deck listing, then exit\n"
+    "  --computer=WHO      the computer plays player 0, player 1, or both (to watch)\n"
+    "  --think=N           continuations the computer plays out per decision\n"
+    "                      (default 64); its choices depend only on the seed\n"
+    "  --self-play=N       play N games without a screen and print a table of wins,\n"
+    "                      turns, decisions, thinking time and games per second\n"
+    "  --players=A,B       the two sides of --self-play, each computer, greedy or\n"
+    "                      random (default computer,greedy); they alternate who starts\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -63,13 +73,52 @@ bool ParseSeed(const char* text, uint64_t* seed) {
   return true;
 }
 
+// The option's value, written as --name=value or as the next argument; null when missing.
+const char* OptionValue(int argc, char** argv, int* i, size_t nameLength) {
+  const char* arg = argv[*i];
+  if (arg[nameLength] == '=') return arg + nameLength + 1;
+  return *i + 1 < argc ? argv[++*i] : nullptr;
+}
+
+bool IsOption(const char* arg, const char* name) {
+  size_t length = strlen(name);
+  return strncmp(arg, name, length) == 0 && (arg[length] == '\0' || arg[length] == '=');
+}
+
+// A whole number from 1 up to limit.
+bool ParseCount(const char* text, long limit, long* count) {
+  uint64_t value = 0;
+  if (!ParseSeed(text, &value) || value < 1 || value > static_cast<uint64_t>(limit)) return false;
+  *count = static_cast<long>(value);
+  return true;
+}
+
+// "A,B" with A and B from computer, greedy, random.
+bool ParsePlayers(const char* text, PlayerKind kinds[2]) {
+  constexpr long kNameCapacity = 16;
+  if (text == nullptr) return false;
+  const char* comma = strchr(text, ',');
+  if (comma == nullptr || comma - text >= kNameCapacity) return false;
+  char first[kNameCapacity];
+  memcpy(first, text, static_cast<size_t>(comma - text));
+  first[comma - text] = '\0';
+  return ParsePlayerKind(first, &kinds[0]) && ParsePlayerKind(comma + 1, &kinds[1]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr long kMostGames = 100000000;
+  constexpr long kMostThink = 100000;
   ColourMode colour = COLOUR_AUTO;
   uint64_t seed = 0;
   bool seeded = false;
   const char* listDeck = nullptr;
+  PlayerKind kinds[2] = {KIND_HUMAN, KIND_HUMAN};
+  bool watching = false;
+  long think = kDefaultThink;
+  long selfPlayGames = 0;
+  PlayerKind selfPlayers[2] = {KIND_COMPUTER, KIND_GREEDY};
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "--help") == 0) {
@@ -78,8 +127,8 @@ int main(int argc, char** argv) {
     } else if (strcmp(arg, "--version") == 0) {
       Say(STDOUT_FILENO, "vellumar " VELLUMAR_VERSION "\n");
       return 0;
-    } else if (strcmp(arg, "--seed") == 0 || strncmp(arg, "--seed=", 7) == 0) {
-      const char* value = arg[6] == '=' ? arg + 7 : (i + 1 < argc ? argv[++i] : nullptr);
+    } else if (IsOption(arg, "--seed")) {
+      const char* value = OptionValue(argc, argv, &i, 6);
       if (!ParseSeed(value, &seed))
         UsageError("--seed needs a whole number, not: ", value ? value : "");
       seeded = true;
@@ -93,9 +142,34 @@ int main(int argc, char** argv) {
         colour = COLOUR_NEVER;
       else
         UsageError("--color takes auto, always or never, not: ", when);
-    } else if (strcmp(arg, "--list-deck") == 0 || strncmp(arg, "--list-deck=", 12) == 0) {
-      listDeck = arg[11] == '=' ? arg + 12 : (i + 1 < argc ? argv[++i] : nullptr);
+    } else if (IsOption(arg, "--list-deck")) {
+      listDeck = OptionValue(argc, argv, &i, 11);
       if (listDeck == nullptr) UsageError("--list-deck needs a file name", "");
+    } else if (IsOption(arg, "--computer")) {
+      const char* who = OptionValue(argc, argv, &i, 10);
+      if (who != nullptr && strcmp(who, "0") == 0) {
+        kinds[0] = KIND_COMPUTER;
+      } else if (who != nullptr && strcmp(who, "1") == 0) {
+        kinds[1] = KIND_COMPUTER;
+      } else if (who != nullptr && strcmp(who, "both") == 0) {
+        kinds[0] = kinds[1] = KIND_COMPUTER;
+        watching = true;
+      } else {
+        UsageError("--computer takes 0, 1 or both, not: ", who ? who : "");
+      }
+    } else if (IsOption(arg, "--think")) {
+      const char* value = OptionValue(argc, argv, &i, 7);
+      if (!ParseCount(value, kMostThink, &think))
+        UsageError("--think needs a whole number of continuations from 1, not: ", value ? value : "");
+    } else if (IsOption(arg, "--self-play")) {
+      const char* value = OptionValue(argc, argv, &i, 11);
+      if (!ParseCount(value, kMostGames, &selfPlayGames))
+        UsageError("--self-play needs a number of games from 1, not: ", value ? value : "");
+    } else if (IsOption(arg, "--players")) {
+      const char* value = OptionValue(argc, argv, &i, 9);
+      if (!ParsePlayers(value, selfPlayers))
+        UsageError("--players takes two of computer, greedy, random as A,B, not: ",
+                   value ? value : "");
     } else {
       UsageError("unknown option: ", arg);
     }
@@ -104,6 +178,14 @@ int main(int argc, char** argv) {
   ConStartTerminal(colour);
   if (listDeck != nullptr) Shutdown(ListDeckFile(listDeck));
   // The one seeding of a run: from the clock, or the value --seed fixes.
-  SeedRandom(seeded ? seed : ClockSeed());
+  if (!seeded) seed = ClockSeed();
+  if (selfPlayGames > 0) {
+    SelfPlayTable table =
+        RunSelfPlay(selfPlayGames, selfPlayers[0], selfPlayers[1], seed, static_cast<int>(think));
+    WriteSelfPlayTable(table);
+    Shutdown(0);
+  }
+  SeedRandom(seed);
+  StartSolo(kinds[0], kinds[1], watching, static_cast<int>(think), seed);
   RunSession();
 }

@@ -115,6 +115,12 @@ bool InTargetZones(TargetZones zones, uint8_t zone) {
   return false;
 }
 
+uint8_t ZoneBits(TargetZones zones) {
+  return zones == ZONES_IN_PLAY ? TARGET_IN_PLAY
+         : zones == ZONES_GRAVEYARD ? TARGET_GRAVEYARD
+                                    : TARGET_STACK;
+}
+
 // Lists the offered side's cards, asks for one, and returns the typed number when the card
 // it names may be the target; 0 when it may not (0 itself never names a target).
 // The spell is card spell of p; next is the side offered when this one is refused, if any.
@@ -138,9 +144,7 @@ int16_t ChooseTarget(bool isPlayer0, int p, int spell, const SpellRow& row,
   Question& q = Ask(QUESTION_SPELL_TARGET, p, isPlayer0);
   q.side = static_cast<int8_t>(side);
   q.sideFlag = sideFlag;
-  q.zones = row.zones == ZONES_IN_PLAY     ? TARGET_IN_PLAY
-            : row.zones == ZONES_GRAVEYARD ? TARGET_GRAVEYARD
-                                           : TARGET_STACK;
+  q.zones = ZoneBits(row.zones);
   q.filter = static_cast<int8_t>(offer.filter);
   q.card = static_cast<int16_t>(spell);
   if (next != nullptr && next->side != SIDE_NONE) {
@@ -179,6 +183,24 @@ void CastSorceryOrInstant(bool isPlayer0, int p, int c) {
 }
 
 }  // namespace
+
+SpellCasting DescribeSpellCasting(int p, int c) {
+  SpellCasting casting{};
+  const CardStats& s = players[p].stats[c];
+  for (const SpellRow& row : kSpellRows) {
+    if (!HasAttribute(p, c, row.effect) || !row.fits(s.power, s.toughness, s.target)) continue;
+    casting.fits = true;
+    for (const TargetOffer& offer : row.offers) {
+      if (offer.side == SIDE_NONE) break;
+      SpellOffer& o = casting.offer[casting.offers++];
+      o.side = static_cast<int8_t>(offer.side == SIDE_OWN ? p : Opponent(p));
+      o.filter = static_cast<int8_t>(offer.filter);
+      o.zones = ZoneBits(row.zones);
+    }
+    return casting;
+  }
+  return casting;
+}
 
 void CastSpell(bool isPlayer0, int p) {
   PlayerRecord& r = players[p];
