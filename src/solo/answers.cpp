@@ -13,6 +13,10 @@ namespace {
 constexpr int kManaSkillAbove = 10;  // tap codes above make mana; 1..9 free effects; <= 0 paid
 constexpr int kNoSkillCode = 10;
 
+// Which card each number names, for each player's numbers, and whether the stack zone is empty.
+int16_t cardOfNumber[2][kMaxCards + 1];
+bool stackZoneEmpty;
+
 void Add(AnswerList& out, const Answer& answer) {
   if (out.count < kMaxAnswers) out.items[out.count++] = answer;
 }
@@ -40,7 +44,7 @@ bool SomeTarget(int side, bool sideFlag, uint8_t zones, int filter) {
 bool CastsCreature(bool flag, int p, int n) {
   int c = CardByPromptNumber(flag, p, n);
   bool asInstant = c != 0 && HasAttribute(p, c, ATTR_AS_INSTANT);
-  if (!CastableAtSorcerySpeed(flag) && !asInstant) return false;
+  if (!SorcerySpeed(flag) && !asInstant) return false;
   return c != 0 && players[p].zone[c] == ZONE_HAND && HasAttribute(p, c, ATTR_CREATURE) &&
          Payable(p, c);
 }
@@ -63,7 +67,7 @@ bool CastsSpell(bool flag, int p, int n) {
   int c = CardByPromptNumber(flag, p, n);
   bool anyTime =
       c != 0 && (HasAttribute(p, c, ATTR_AS_INSTANT) || HasAttribute(p, c, ATTR_INSTANT));
-  if (!CastableAtSorcerySpeed(flag) && !anyTime) return false;
+  if (!SorcerySpeed(flag) && !anyTime) return false;
   if (c == 0 || players[p].zone[c] != ZONE_HAND || !Payable(p, c)) return false;
   if (HasAttribute(p, c, ATTR_ARTIFACT)) return true;
   if (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT))
@@ -148,14 +152,14 @@ bool MayDeclareAttack(bool flag, int p) {
   // From UPKEEP to ATTACK the active player's first attack is allowed.
   bool ownFirstAttack = players[p].attackDeclared == 0 && activeIsPlayer0 == flag;
   if (!ownFirstAttack || currentPhase > PHASE_ATTACK) return false;
-  return AnyNumber(flag, [&](int n) { return AttackerReady(p, FindChosenCard(flag, n)); });
+  return AnyNumber(flag, [&](int n) { return AttackerReady(p, PromptCard(flag, n)); });
 }
 
 bool MayDeclareBlock(bool flag, int b) {
   int a = Opponent(b);
   if (players[a].attackDeclared == 0 || currentPhase != PHASE_BLOCK) return false;
   return AnyNumber(flag, [&](int n) {
-    int k = FindChosenCard(flag, n);
+    int k = PromptCard(flag, n);
     return BlockerReady(b, k) && BlockerHasAttacker(b, k);
   });
 }
@@ -276,12 +280,38 @@ int AnswerNumber(const Answer& answer) {
 
 // ---- Rules ---------------------------------------------------------------------------------
 
+void TakeNumberTable() {
+  for (int owner = 0; owner < 2; ++owner) {
+    int16_t* table = cardOfNumber[owner];
+    int size = DeckSize(owner);
+    for (int n = 0; n <= size && n <= kMaxCards; ++n) table[n] = 0;
+    // From the top down, so the lowest card index carrying a number is the one kept.
+    for (int c = kMaxCards; c >= 1; --c) {
+      int n = players[owner].stats[c].number;
+      if (n >= 1 && n <= size) table[n] = static_cast<int16_t>(c);
+    }
+  }
+  stackZoneEmpty = StackZoneEmpty();
+}
+
+int PromptCard(bool flag, int number) {
+  int owner = flag ? 0 : 1;
+  if (number < 1 || number > DeckSize(owner)) return 0;
+  return cardOfNumber[owner][number];
+}
+
 int CardByPromptNumber(bool flag, int p, int number) {
-  return ChosenCardOf(flag, p, static_cast<int16_t>(number));
+  // As ChosenCardOf: the card must also lie within p's deck.
+  int c = PromptCard(flag, number);
+  return c <= DeckSize(p) ? c : 0;
+}
+
+bool SorcerySpeed(bool flag) {
+  return stackZoneEmpty && MainPhase() && activeIsPlayer0 == flag;
 }
 
 bool LandPlayAllowed(int p) {
-  return players[p].landPlayed == 0 && StackZoneEmpty() && MainPhase();
+  return players[p].landPlayed == 0 && stackZoneEmpty && MainPhase();
 }
 
 bool AttackerReady(int p, int c) {
@@ -323,6 +353,7 @@ int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* o
 
 void LegalAnswers(const Question& q, AnswerList& out) {
   out.count = 0;
+  if (q.kind >= QUESTION_MENU && q.kind <= QUESTION_DISCARD) TakeNumberTable();
   bool f = q.flag;
   int p = q.player;
   switch (q.kind) {
@@ -400,13 +431,13 @@ void LegalAnswers(const Question& q, AnswerList& out) {
           false);
       break;
     case QUESTION_ATTACKER:
-      NumbersThat(out, f, [&](int n) { return AttackerReady(p, FindChosenCard(f, n)); }, true);
+      NumbersThat(out, f, [&](int n) { return AttackerReady(p, PromptCard(f, n)); }, true);
       return;
     case QUESTION_BLOCKER:
       NumbersThat(
           out, f,
           [&](int n) {
-            int k = FindChosenCard(f, n);
+            int k = PromptCard(f, n);
             return BlockerReady(p, k) && BlockerHasAttacker(p, k);
           },
           true);
@@ -414,14 +445,14 @@ void LegalAnswers(const Question& q, AnswerList& out) {
     case QUESTION_BLOCKED:
       NumbersThat(
           out, q.sideFlag,
-          [&](int n) { return BlockableBy(q.side, FindChosenCard(q.sideFlag, n), p, q.card); },
+          [&](int n) { return BlockableBy(q.side, PromptCard(q.sideFlag, n), p, q.card); },
           false);
       break;
     case QUESTION_FIRST_BLOCKER:
       NumbersThat(
           out, q.sideFlag,
           [&](int n) {
-            int y = FindChosenCard(q.sideFlag, n);
+            int y = PromptCard(q.sideFlag, n);
             return y != 0 && players[q.side].zone[y] == ZONE_BLOCK &&
                    HasAttribute(q.side, y, ATTR_CREATURE) &&
                    players[q.side].stats[y].target == q.number;
@@ -432,7 +463,7 @@ void LegalAnswers(const Question& q, AnswerList& out) {
       NumbersThat(
           out, f,
           [&](int n) {
-            int c = FindChosenCard(f, n);
+            int c = PromptCard(f, n);
             return c != 0 && players[p].zone[c] == ZONE_HAND;
           },
           false);

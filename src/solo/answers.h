@@ -38,8 +38,16 @@ int AnswerNumber(const Answer& answer);
 void LegalAnswers(const Question& q, AnswerList& out);
 
 // ---- Rules the answers rest on, shared by the plans ----------------------------------------
+// The lookups below read a table of which card each number names and whether the stack zone
+// is empty, taken from the state by LegalAnswers (and by this, for other callers); the state
+// must not change between the taking and the lookups.
+void TakeNumberTable();
+// The card a number names among player 0's (flag) or player 1's cards, as FindChosenCard.
+int PromptCard(bool flag, int number);
 // The card of player p a typed number names at a card prompt, with the lookup of the prompt.
 int CardByPromptNumber(bool flag, int p, int number);
+// Cards may be cast at sorcery speed by the player of flag now.
+bool SorcerySpeed(bool flag);
 // A land may be played now by p (turn, stack and phase allow it).
 bool LandPlayAllowed(int p);
 // Creature x of a may be blocked by creature k of b.

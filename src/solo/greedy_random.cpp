@@ -53,7 +53,7 @@ int BestAttackerFor(int b, int k) {
 // A blocker of b, still in Play, that survives one of the attackers, or 0.
 int SurvivingBlocker(bool flag, int b) {
   for (int n = 1; n <= DeckSize(flag ? 0 : 1); ++n) {
-    int k = FindChosenCard(flag, static_cast<int16_t>(n));
+    int k = PromptCard(flag, static_cast<int16_t>(n));
     if (k == 0 || players[b].zone[k] != ZONE_PLAY || !BlockerReady(b, k)) continue;
     if (BestAttackerFor(b, k) != 0) return n;
   }
@@ -128,7 +128,7 @@ Answer GreedyAnswer(const Question& q, const AnswerList& legal) {
       int best = -1;
       int bestCost = 0;
       for (int i = 0; i < legal.count; ++i) {
-        int c = FindChosenCard(q.flag, static_cast<int16_t>(AnswerNumber(legal.items[i])));
+        int c = PromptCard(q.flag, static_cast<int16_t>(AnswerNumber(legal.items[i])));
         if (c == 0) continue;
         int cost = players[p].stats[c].totalCost;
         if (best < 0 || cost < bestCost) {

@@ -147,7 +147,7 @@ bool StartCast(bool flag, int p, int c, Plan& plan, char key, QuestionKind promp
 
 void CastPlans(bool flag, int p, PlanList& out) {
   const PlayerRecord& r = players[p];
-  bool sorcerySpeed = CastableAtSorcerySpeed(flag);
+  bool sorcerySpeed = SorcerySpeed(flag);
   for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
     if (r.zone[c] != ZONE_HAND || NumberOf(flag, p, c) == 0) continue;
     int cost = r.stats[c].totalCost;
@@ -276,17 +276,15 @@ void OneStepScript(Script& script, QuestionKind kind, const Answer& answer) {
   Push(script, kind, answer);
 }
 
-void MenuPlans(const Question& q, PlanList& out) {
+void MenuPlans(const Question& q, const AnswerList& keys, PlanList& out) {
   out.count = 0;
   bool flag = q.flag;
   int p = q.player;
-  AnswerList keys;
-  LegalAnswers(q, keys);
   Plan& pass = NewPlan(out, PLAN_PASS, 0, 0);
   Push(pass.script, QUESTION_MENU, KeyAnswer('0'));
   if (HasAnswer(keys, KeyAnswer('3'))) LandPlans(flag, p, out);
   CastPlans(flag, p, out);
-  SkillPlans(flag, p, out);
+  if (HasAnswer(keys, KeyAnswer('7'))) SkillPlans(flag, p, out);
   // An attack is planned in MAIN 1 and ATTACK only; the blocks in BLOCK.
   bool attackPhase = currentPhase == PHASE_MAIN1 || currentPhase == PHASE_ATTACK;
   if (attackPhase && HasAnswer(keys, KeyAnswer('8')) && Room(out)) {

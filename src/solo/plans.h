@@ -35,9 +35,10 @@ struct PlanList {
   Plan items[kMaxPlans];
 };
 
-// Every plan open to the player asked at menu question q: passing first, then lands (one per
-// kind of land), casts with each target, skills that go on the stack, attacking and blocking.
-void MenuPlans(const Question& q, PlanList& out);
+// Every plan open to the player asked at menu question q, whose legal keys are keys: passing
+// first, then lands (one per kind of land), casts with each target, skills that go on the
+// stack, attacking and blocking.
+void MenuPlans(const Question& q, const AnswerList& keys, PlanList& out);
 
 // A script of one answer.
 void OneStepScript(Script& script, QuestionKind kind, const Answer& answer);

@@ -178,7 +178,7 @@ Answer PlayAnswer(const Question& q, PlayerKind kind) {
     // A plan that keeps coming back to the same menu without passing on gives up.
     if (++me.menus > kMenuPatience) return KeyAnswer('0');
     if (kind != KIND_RANDOM) {
-      MenuPlans(q, plans);
+      MenuPlans(q, legal, plans);
       chooses = plans.count > 1;
     }
   }
