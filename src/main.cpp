@@ -37,7 +37,8 @@ constexpr const char* kHelp =
     "  --self-play=N       play N games without a screen and print a table of wins,\n"
     "                      turns, decisions, thinking time and games per second\n"
     "  --players=A,B       the two sides of --self-play, each computer, greedy or\n"
-    "                      random (default computer,greedy); they alternate who starts\n"
+    "                      random (default computer,greedy); they alternate who starts.\n"
+    "                      Without --self-play: players 0 and 1 of a game to watch\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
   long think = kDefaultThink;
   long selfPlayGames = 0;
   PlayerKind selfPlayers[2] = {KIND_COMPUTER, KIND_GREEDY};
+  bool seatsGiven = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "--help") == 0) {
@@ -170,6 +172,7 @@ int main(int argc, char** argv) {
       if (!ParsePlayers(value, selfPlayers))
         UsageError("--players takes two of computer, greedy, random as A,B, not: ",
                    value ? value : "");
+      seatsGiven = true;
     } else {
       UsageError("unknown option: ", arg);
     }
@@ -186,6 +189,12 @@ int main(int argc, char** argv) {
     Shutdown(0);
   }
   SeedRandom(seed);
+  // --players without --self-play seats A and B as players 0 and 1 of a game to watch.
+  if (seatsGiven) {
+    kinds[0] = selfPlayers[0];
+    kinds[1] = selfPlayers[1];
+    watching = true;
+  }
   StartSolo(kinds[0], kinds[1], watching, static_cast<int>(think), seed);
   RunSession();
 }
