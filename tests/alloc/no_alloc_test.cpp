@@ -10,6 +10,7 @@
 #include "core/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "solo/solo.h"
 #include "support/session.h"
 
 namespace {
@@ -130,6 +131,20 @@ TEST(NoHeap, ScriptedSessionAllocatesNothing) {
   EXPECT_EQ(allocations, 0);
   std::string shown(screen, screenLength);
   EXPECT_NE(shown.find("-[ENDING]"), std::string::npos) << "play reached a turn's end";
+}
+
+// Headless games of the solo players, the computer's forked search included, allocate nothing
+// either (in this process; each continuation's copy runs the same code).
+TEST(NoHeap, SelfPlayAllocatesNothing) {
+  ConStartMemory(nullptr, 0, nullptr, false);
+  allocations = 0;
+  counting = true;
+  SelfPlayTable quick = RunSelfPlay(4, KIND_GREEDY, KIND_RANDOM, 3, 1);
+  SelfPlayTable searched = RunSelfPlay(1, KIND_COMPUTER, KIND_RANDOM, 3, 2);
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(quick.games, 4);
+  EXPECT_GT(searched.playouts, 0) << "the computer searched";
 }
 
 }  // namespace
