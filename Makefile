@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: play build test soak fuzz bench clean format
+.PHONY: play build test soak fuzz bench bench-solo clean format
 
 # The game as players get it: optimised and unchecked, even in a folder a checked build used.
 build:
@@ -39,6 +39,13 @@ bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar_bench
 	./$(BUILD)/vellumar_bench
+
+# The solo players' figures: games per CPU-second and the computer's strength. SOLO_GAMES
+# strength games per opponent (default 1000), SOLO_THINK continuations per decision.
+bench-solo:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vellumar_solo_bench
+	./$(BUILD)/vellumar_solo_bench $${SOLO_GAMES:-1000} $${SOLO_THINK:-64}
 
 format:
 	clang-format -i src/*/*.cpp src/*/*.h src/*.cpp tests/*.cpp tests/*/*.cpp tests/*/*.h bench/*.cpp bench/*.h

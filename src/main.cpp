@@ -11,6 +11,7 @@
 #include "core/session_record.h"
 #include "core/write_all.h"
 #include "deck/deck.h"
+#include "solo/solo.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ void Say(int fd, const char* text) {
 
 constexpr const char* kUsage =
     "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n"
-    "                [--record FILE] [--replay FILE]\n";
+    "                [--record FILE] [--replay FILE] [--computer=0|1|both] [--think=N]\n"
+    "       vellumar --self-play=N [--seed N] [--players=A,B] [--think=N]\n";
 
 constexpr const char* kHelp =
     "Usage: vellumar [OPTION]...\n"
@@ -35,6 +37,14 @@ constexpr const char* kHelp =
     "                      the seed, the options that change the game, every key and line\n"
     "  --replay FILE       play the session recorded in FILE again, with its seed, options\n"
     "                      and input, and stop where the recording ends\n"
+    "  --computer=WHO      the computer plays player 0, player 1, or both (to watch)\n"
+    "  --think=N           continuations the computer plays out per decision\n"
+    "                      (default 64); its choices depend only on the seed\n"
+    "  --self-play=N       play N games without a screen and print a table of wins,\n"
+    "                      turns, decisions, thinking time and games per second\n"
+    "  --players=A,B       the two sides of --self-play, each computer, greedy or\n"
+    "                      random (default computer,greedy); they alternate who starts.\n"
+    "                      Without --self-play: players 0 and 1 of a game to watch\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -70,9 +80,17 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
   exit(2);
 }
 
+constexpr long kMostGames = 100000000;
+constexpr long kMostThink = 100000;
+
 // What the options that change the game set. They are the ones a session record keeps.
 struct GameSettings {
   ColourMode colour = COLOUR_AUTO;
+  PlayerKind kinds[2] = {KIND_HUMAN, KIND_HUMAN};  // who answers each player's questions
+  bool watching = false;                           // nobody plays: the pauses pass on their own
+  long think = kDefaultThink;
+  PlayerKind sides[2] = {KIND_COMPUTER, KIND_GREEDY};  // --players: self-play's two sides
+  bool sidesGiven = false;
 };
 
 // The replay file the option words come from, for the line that refuses a wrong one; null
@@ -84,11 +102,72 @@ const char* optionSource;
   UsageError(problem, what);
 }
 
+bool ParseSeed(const char* text, uint64_t* seed);
+
+// A whole number from 1 up to limit.
+bool ParseCount(const char* text, long limit, long* count) {
+  uint64_t value = 0;
+  if (!ParseSeed(text, &value) || value < 1 || value > static_cast<uint64_t>(limit)) return false;
+  *count = static_cast<long>(value);
+  return true;
+}
+
+// "A,B" with A and B from computer, greedy, random.
+bool ParsePlayers(const char* text, PlayerKind kinds[2]) {
+  constexpr long kNameCapacity = 16;
+  if (text == nullptr) return false;
+  const char* comma = strchr(text, ',');
+  if (comma == nullptr || comma - text >= kNameCapacity) return false;
+  char first[kNameCapacity];
+  memcpy(first, text, static_cast<size_t>(comma - text));
+  first[comma - text] = '\0';
+  return ParsePlayerKind(first, &kinds[0]) && ParsePlayerKind(comma + 1, &kinds[1]);
+}
+
+// The value of option name at words[i], given as "name=VALUE" or "name VALUE": *taken says
+// how many words that was. Null when words[i] is not that option; "" when its value is missing.
+const char* ValueOf(const char* name, const char* const* words, int count, int i, int* taken) {
+  const char* arg = words[i];
+  size_t length = strlen(name);
+  if (strncmp(arg, name, length) != 0) return nullptr;
+  if (arg[length] == '=') {
+    *taken = 1;
+    return arg + length + 1;
+  }
+  if (arg[length] != '\0') return nullptr;
+  *taken = i + 1 < count ? 2 : 1;
+  return i + 1 < count ? words[i + 1] : "";
+}
+
 // Applies the option that changes the game at words[i] and returns the words it took (its
 // value too, when that is a word of its own); 0 when words[i] is no such option.
 int GameOption(const char* const* words, int count, int i, GameSettings* settings) {
-  (void)count;  // for options whose value is the next word
   const char* arg = words[i];
+  int taken = 0;
+  if (const char* who = ValueOf("--computer", words, count, i, &taken)) {
+    if (strcmp(who, "0") == 0) {
+      settings->kinds[0] = KIND_COMPUTER;
+    } else if (strcmp(who, "1") == 0) {
+      settings->kinds[1] = KIND_COMPUTER;
+    } else if (strcmp(who, "both") == 0) {
+      settings->kinds[0] = settings->kinds[1] = KIND_COMPUTER;
+      settings->watching = true;
+    } else {
+      BadOption("--computer takes 0, 1 or both, not: ", who);
+    }
+    return taken;
+  }
+  if (const char* value = ValueOf("--think", words, count, i, &taken)) {
+    if (!ParseCount(value, kMostThink, &settings->think))
+      BadOption("--think needs a whole number of continuations from 1, not: ", value);
+    return taken;
+  }
+  if (const char* value = ValueOf("--players", words, count, i, &taken)) {
+    if (!ParsePlayers(value, settings->sides))
+      BadOption("--players takes two of computer, greedy, random as A,B, not: ", value);
+    settings->sidesGiven = true;
+    return taken;
+  }
   if (strncmp(arg, "--color=", 8) == 0) {
     const char* when = arg + 8;
     if (strcmp(when, "auto") == 0)
@@ -140,6 +219,7 @@ int main(int argc, char** argv) {
   const char* replayPath = nullptr;
   const char* gameWords[kReplayMaxOptions];  // the game options as given, for the record
   int gameWordCount = 0;
+  long selfPlayGames = 0;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* file = nullptr;
@@ -160,6 +240,10 @@ int main(int argc, char** argv) {
       recordPath = file;
     } else if ((file = FileOption("--replay", argc, argv, &i)) != nullptr) {
       replayPath = file;
+    } else if (strcmp(arg, "--self-play") == 0 || strncmp(arg, "--self-play=", 12) == 0) {
+      const char* value = arg[11] == '=' ? arg + 12 : (i + 1 < argc ? argv[++i] : nullptr);
+      if (!ParseCount(value, kMostGames, &selfPlayGames))
+        UsageError("--self-play needs a number of games from 1, not: ", value ? value : "");
     } else {
       int taken = GameOption(argv, argc, i, &settings);
       if (taken == 0) UsageError("unknown option: ", arg);
@@ -187,10 +271,19 @@ int main(int argc, char** argv) {
     seeded = true;
   }
 
+  if (selfPlayGames > 0 && (replayPath != nullptr || recordPath != nullptr))
+    UsageError("--self-play plays without a screen: it neither records nor replays", "");
+
   ConStartTerminal(settings.colour);
   if (listDeck != nullptr) Shutdown(ListDeckFile(listDeck));
   // The one seeding of a run: from the clock, or the value --seed or the replay fixes.
   if (!seeded) seed = ClockSeed();
+  if (selfPlayGames > 0) {
+    SelfPlayTable table = RunSelfPlay(selfPlayGames, settings.sides[0], settings.sides[1], seed,
+                                      static_cast<int>(settings.think));
+    WriteSelfPlayTable(table);
+    Shutdown(0);
+  }
   if (recordPath != nullptr && !RecordStart(recordPath, seed, gameWords, gameWordCount)) {
     char text[kProblemCapacity];
     BoundedText line = StartText(text, kProblemCapacity);
@@ -204,5 +297,16 @@ int main(int argc, char** argv) {
   }
   if (replayPath != nullptr) ConReplayInput(replay.input, replay.inputLength);
   SeedRandom(seed);
+  // --players without --self-play seats A and B as players 0 and 1 of a game to watch.
+  if (settings.sidesGiven) {
+    settings.kinds[0] = settings.sides[0];
+    settings.kinds[1] = settings.sides[1];
+    settings.watching = true;
+  }
+  StartSolo(settings.kinds[0], settings.kinds[1], settings.watching,
+            static_cast<int>(settings.think), seed);
+  // A replay holds the computer's answers as it gave them: they are played back, not thought
+  // again.
+  if (replayPath != nullptr) SoloReplaysAnswers();
   RunSession();
 }

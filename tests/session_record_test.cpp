@@ -115,6 +115,34 @@ TEST(SessionRecord, TheBinaryReplaysItsRecordByteForByte) {
   EXPECT_EQ(ended.output.substr(ended.output.size() - 13), "Input ended.\n");
 }
 
+// The computer's answers are in the record with the human's, and a replay gives them back as
+// they were, in their places, without thinking again: the same bytes.
+TEST(SessionRecord, AGameWithTheComputerReplaysItsAnswers) {
+  ScratchFolder folder;
+  std::string keys =
+      "y"       // title: keep the size
+      "Ann\n"   // player 0's name
+      "x"       // a new deck
+      "0\n"     // the plan shown
+      "1\n"     // one colour:
+      "5\n"     //   green
+      "y"       // deck kept
+      "y"       // shuffle kept
+      "n";      // no mulligan; the computer sets up player 1
+  for (int turn = 0; turn < 4; ++turn) keys += std::string(12, '0') + "\n";  // Ann passes
+  ProcessResult played = RunGame(
+      {"--seed", "7", "--computer=1", "--think=4", "--color=never", "--record", "c.replay"},
+      keys);
+  ASSERT_NE(played.output.find("Player 1's name is Computer"), std::string::npos)
+      << played.output;
+  Replay replay;
+  std::string recorded = RecordedInput("c.replay", &replay);
+  EXPECT_GT(recorded.size(), keys.size()) << "the computer's answers are recorded too";
+  ProcessResult again = RunGame({"--replay", "c.replay"}, "");
+  EXPECT_EQ(again.status, played.status) << again.errors;
+  EXPECT_EQ(again.output, played.output);
+}
+
 // A game ended by a signal while it waits leaves a complete record of what it read.
 TEST(SessionRecord, ASignalLeavesTheRecordComplete) {
   ScratchFolder folder;

@@ -5,6 +5,7 @@
 #include "combat/combat.h"
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
 
@@ -17,6 +18,13 @@ int16_t AskNumber(int p, const char* prompt) {
   ConWriteStr(players[p].name);
   ConWrite(prompt);
   return ConReadNumber();
+}
+
+// The number questions of combat: kind, asked of player p with flag, choosing among side's cards.
+void AskCombat(QuestionKind kind, int p, bool flag, int side, bool sideFlag) {
+  Question& q = Ask(kind, p, flag);
+  q.side = static_cast<int8_t>(side);
+  q.sideFlag = sideFlag;
 }
 
 bool IsCreature(int p, int c) {
@@ -62,6 +70,8 @@ int16_t ChooseFirstBlocker(bool blockerFlag, int b, int a, int x, int16_t t) {
   SetPlayerColour(activeIsPlayer0 == blockerFlag);
   ListZone(blockerFlag, b, ZONE_BLOCK, ATTR_CREATURE);
   WriteLine("0. Nothing to do");
+  AskCombat(QUESTION_FIRST_BLOCKER, a, !blockerFlag, b, blockerFlag);
+  question.number = t;
   int16_t u = AskNumber(a, " Attack to block Creature No#");
   if (u < 0) Shutdown(1);
   int y = FindChosenCard(blockerFlag, u);
@@ -87,6 +97,7 @@ void DeclareAttackers(bool isPlayer0, int p) {
     ListZone(isPlayer0, p, ZONE_PLAY, ATTR_CREATURE);
     ListZone(isPlayer0, p, ZONE_ATTACK, ATTR_CREATURE);
     WriteLine("0. Nothing to do");
+    AskCombat(QUESTION_ATTACKER, p, isPlayer0, p, isPlayer0);
     int16_t n = AskNumber(p, " Attack Creature No#");
     int c = FindChosenCard(isPlayer0, n);
     if (MayAttack(p, c)) {
@@ -121,6 +132,7 @@ void DeclareBlockers(bool isPlayer0, int p) {
     ListZone(blockerFlag, b, ZONE_PLAY, ATTR_CREATURE);
     ListZone(blockerFlag, b, ZONE_BLOCK, ATTR_CREATURE);
     WriteLine("0. Nothing to do");
+    AskCombat(QUESTION_BLOCKER, b, blockerFlag, b, blockerFlag);
     int16_t m = AskNumber(b, " Block Creature No#");
     last = m;
     int k = FindChosenCard(blockerFlag, m);
@@ -135,6 +147,8 @@ void DeclareBlockers(bool isPlayer0, int p) {
     ConWriteStr(players[b].name);
     ConWriteInt(m, 3);
     ConWrite(" Block to attack Creature No#");
+    AskCombat(QUESTION_BLOCKED, b, blockerFlag, a, attackerFlag);
+    question.card = static_cast<int16_t>(k);
     int16_t t = ConReadNumber();
     int x = FindChosenCard(attackerFlag, t);
     if (!MayBeBlockedBy(a, x, b, k)) {

@@ -4,6 +4,7 @@
 #include "combat/combat.h"
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
 #include "play/casting.h"
@@ -236,6 +237,7 @@ void ActionMenu(bool isPlayer0, int p) {
       ConWrite(PhaseName(currentPhase));
       ConWrite("]");
       ShowStatus(m.f, m.p);
+      Ask(QUESTION_MENU, m.p, m.f);
       int key = ConReadUpperKey();
       ConLineEnd();
       if (key == 'Q') QuitGame();

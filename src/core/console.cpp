@@ -27,6 +27,14 @@ int emittedBack = -1;
 bool atLineStart = true;
 bool lastLineCut;  // the last line read was longer than its reader kept
 void (*exitHook)(int);
+bool muted;  // nothing is written, nothing delays
+
+// An answer given by the answer source, served before the keyboard's bytes.
+AnswerSource answerSource;
+constexpr int kAnswerCapacity = 256;
+uint8_t answerBytes[kAnswerCapacity + 1];  // the answer and, for a line, its line end
+int answerLength;
+int answerPos;
 
 // SGR codes of the sixteen PC colours as text colours; backgrounds use the first eight + 10.
 constexpr int kSgrText[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
@@ -191,13 +199,17 @@ bool ConOutputIsTerminal() {
 // ---- Output ------------------------------------------------------------------------------
 
 void ConFlush() {
+  if (muted) {
+    outLength = 0;
+    return;
+  }
   TermWrite(outBuffer, outLength);
   outLength = 0;
   RecordFlush();
 }
 
 void ConClearScreen() {
-  if (!clearEnabled) return;  // a plain transcript has no screen to clear
+  if (!clearEnabled || muted) return;  // a plain transcript has no screen to clear
   EmitColours();
   PutRaw("\x1b[2J\x1b[H", 7);
   atLineStart = true;
@@ -217,10 +229,12 @@ int ConBackground() {
 }
 
 void ConTallMode() {
+  if (muted) return;
   if (colourEnabled && TermOutputIsTerminal()) PutRaw("\x1b[8;50;80t", 10);
 }
 
 void ConWriteBytes(const uint8_t* text, int length, int width) {
+  if (muted) return;
   if (length < 0) length = 0;
   int glyphs = GlyphCount(text, length);
   if (width > glyphs) PutSpaces(width - glyphs);
@@ -282,22 +296,24 @@ int FormatInt(long value, char out[kIntTextCapacity]) {
 }
 
 void ConWriteInt(long value, int width) {
+  if (muted) return;
   char text[kIntTextCapacity];
   int length = FormatInt(value, text);
   ConWriteBytes(reinterpret_cast<const uint8_t*>(text), length, width);
 }
 
 void ConLineEnd() {
+  if (muted) return;
   PutByte('\n');
   atLineStart = true;
 }
 
 void ConBell() {
-  if (TermOutputIsTerminal()) PutByte('\a');
+  if (TermOutputIsTerminal() && !muted) PutByte('\a');
 }
 
 void ConDelay(int milliseconds) {
-  if (!TermOutputIsTerminal()) return;
+  if (!TermOutputIsTerminal() || muted) return;
   ConFlush();
   TermSleep(milliseconds);
 }
@@ -315,22 +331,61 @@ int RecordedByte(int byte) {
   return byte;
 }
 
+// The next input byte: the given answer's first, then the keyboard's; -1 at the end of input.
+int ReadByte() {
+  if (answerPos < answerLength) return answerBytes[answerPos++];
+  return TermReadByte();
+}
+
 int NextByteOrEnd() {
-  int byte = TermReadByte();
+  int byte = ReadByte();
   if (byte < 0) ConInputEnded();
   return byte;
 }
 
+// Asks the answer source for the read about to start; a given answer is echoed at once, as
+// the terminal would echo it, and then read like typed bytes.
+void TakeGivenAnswer(bool line) {
+  answerLength = answerPos = 0;
+  if (answerSource == nullptr) return;
+  int length = answerSource(line, answerBytes, kAnswerCapacity);
+  if (length < 0) return;
+  if (length > kAnswerCapacity) length = kAnswerCapacity;
+  if (!line && length == 0) return;  // a key read needs a key
+  ConWriteBytes(answerBytes, line ? length : 1);
+  if (line) {
+    ConLineEnd();
+    answerBytes[length++] = '\n';
+  }
+  answerLength = line ? length : 1;
+}
+
 }  // namespace
 
+void ConSetAnswerSource(AnswerSource source) {
+  answerSource = source;
+  answerLength = answerPos = 0;
+}
+
+void ConSetMuted(bool mute) {
+  muted = mute;
+  if (mute) outLength = 0;
+}
+
+bool ConMuted() {
+  return muted;
+}
+
 // The keyboard is set for the read before the prompt leaves, so whatever is typed after the
-// prompt appears is taken in the right mode.
+// prompt appears is taken in the right mode. An answer given in the keyboard's place is asked
+// for once the prompt is out, so a player watching sees the question while it is thought over.
 int ConReadKey() {
   TermSetMode(TERM_RAW);
   ConFlush();
+  TakeGivenAnswer(false);
   int key = NextByteOrEnd();
   // A cursor or function key sends Escape and a short sequence: report it as one key.
-  if (key == kEscapeKey && TermInputIsTerminal() && TermByteWaiting(30)) {
+  if (key == kEscapeKey && answerLength == 0 && TermInputIsTerminal() && TermByteWaiting(30)) {
     int next = TermReadByte();
     if (next == '[' || next == 'O') {
       while (TermByteWaiting(30)) {
@@ -357,6 +412,7 @@ bool ConKeyPressed() {
 void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   TermSetMode(TERM_COOKED);
   ConFlush();
+  TakeGivenAnswer(true);
   int kept = 0;
   int dropped = 0;
   int lastDropped = 0;
@@ -368,7 +424,7 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
       ++dropped;
       lastDropped = byte;
     }
-    byte = RecordedByte(TermReadByte());  // an unfinished last line still counts as a line
+    byte = RecordedByte(ReadByte());  // an unfinished last line still counts as a line
   }
   if (kept > 0 && kept <= capacity && text[kept - 1] == '\r') --kept;
   // A carriage return before the line end is no part of the line.

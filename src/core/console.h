@@ -118,3 +118,15 @@ inline void ConReadLine(LString<N>& s) {
 // Reads a whole number in -32768..32767. Blank lines are skipped; any other answer that is
 // not such a number writes a hint line and is read again. The rest of the line is dropped.
 int16_t ConReadNumber();
+
+// ---- Answers from elsewhere --------------------------------------------------------------
+// A source of answers consulted before every key and line read, once the output is flushed:
+// it returns the bytes of an answer (a key is one byte; a line comes without its line end) and
+// their count, or -1 to leave the read to the keyboard. An answer is read through the same path
+// as typed input and written where a typed answer would be echoed.
+using AnswerSource = int (*)(bool line, uint8_t* out, int capacity);
+void ConSetAnswerSource(AnswerSource source);
+
+// Muted, the console writes nothing at all (not even at a flush) and never delays.
+void ConSetMuted(bool muted);
+bool ConMuted();

@@ -6,6 +6,7 @@
 #include "core/action_menu.h"
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/turn_phases.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
@@ -26,6 +27,7 @@ void ChooseDeck(int p) {
     ConWrite("Are ");
     ConWriteStr(players[p].name);
     WriteLine(" new Deck ok? (Y/n) (L)oad");
+    Ask(QUESTION_NEW_DECK, p, p == 0);
     answer = ConReadUpperKey();
     if (answer == 'L') {
       int loaded = LoadDeck();
@@ -46,6 +48,7 @@ void ChooseDeck(int p) {
       ConWrite("Are  ");  // two blanks: the game's own wording
       ConWriteStr(players[p].name);
       WriteLine(" Deck ok? (Y/n) (S)ave");
+      Ask(QUESTION_KEEP_DECK, p, p == 0);
       answer = ConReadUpperKey();
       if (answer == 'S') SaveDeck();
     }
@@ -56,6 +59,7 @@ void ChooseDeck(int p) {
 // The work of a phase that is not the action menu; p is the active player.
 
 void DrawWork(int p) {
+  ActFor(p);
   if (turnCounter > 2) {  // the first player skips the draw of the game's first turn
     ConWrite("draw=");
     ConWriteInt(DrawCard(activeIsPlayer0, p));
@@ -136,6 +140,7 @@ void SetUpPlayer(int p) {
   ConWrite("Player ");
   ConWriteInt(p);
   ConWrite("'s name is ");
+  Ask(QUESTION_NAME, p, activeIsPlayer0);
   ConReadLine(players[p].name);
   if (StrLength(players[p].name) == 0) StrSet(players[p].name, kDefaultNames[p]);
   StrSet(players[0].version, kVersionTag);
@@ -178,6 +183,7 @@ void RunTurn() {
   ConBell();
   WriteLine("Please enter to continued...");  // the game's own wording
   String255 ignored;
+  Ask(QUESTION_CONTINUE, kKeyboardPlayer, activeIsPlayer0);
   ConReadLine(ignored);
 }
 
@@ -192,6 +198,7 @@ bool FinishGame() {
     WriteLine(" winnner!!!");  // three n's: the game's own wording
   }
   ConWrite("Play Again? (Y/n)");
+  Ask(QUESTION_PLAY_AGAIN, kKeyboardPlayer, activeIsPlayer0);
   if (ConReadUpperKey() == 'Y') return true;
   ConSetBackground(PC_BLACK);
   return false;
@@ -199,6 +206,7 @@ bool FinishGame() {
 
 void RunSession() {
   WriteLine("V-E-L-L-U-M-A-R");
+  Ask(QUESTION_TITLE, kKeyboardPlayer, true);
   if (ConReadUpperKey() != 'Y') ConTallMode();
   ConSetBackground(PC_BLACK);
   for (;;) {

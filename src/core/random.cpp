@@ -9,23 +9,42 @@ namespace {
 
 constexpr uint64_t kMultiplier = 6364136223846793005ULL;
 constexpr uint64_t kIncrement = 1442695040888963407ULL;  // odd: the one stream the game uses
-uint64_t state = 0x853c49e6748fea9bULL;
+RandomStream game = {0x853c49e6748fea9bULL};
 
 }  // namespace
 
-uint32_t RandomNext() {
-  uint64_t old = state;
-  state = old * kMultiplier + kIncrement;
+uint32_t StreamNext(RandomStream& stream) {
+  uint64_t old = stream.state;
+  stream.state = old * kMultiplier + kIncrement;
   uint32_t xorShifted = static_cast<uint32_t>(((old >> 18) ^ old) >> 27);
   uint32_t rotation = static_cast<uint32_t>(old >> 59);
   return (xorShifted >> rotation) | (xorShifted << ((32 - rotation) & 31));
 }
 
+void SeedStream(RandomStream& stream, uint64_t seed) {
+  stream.state = 0;
+  StreamNext(stream);
+  stream.state += seed;
+  StreamNext(stream);
+}
+
+int StreamRandom(RandomStream& stream, int k) {
+  if (k < 1) return 0;
+  uint32_t bound = static_cast<uint32_t>(k);
+  // Values below 2^32 mod k would be drawn once more often than the rest: skip them.
+  uint32_t threshold = (0u - bound) % bound;
+  for (;;) {
+    uint32_t value = StreamNext(stream);
+    if (value >= threshold) return static_cast<int>(value % bound);
+  }
+}
+
+uint32_t RandomNext() {
+  return StreamNext(game);
+}
+
 void SeedRandom(uint64_t seed) {
-  state = 0;
-  RandomNext();
-  state += seed;
-  RandomNext();
+  SeedStream(game, seed);
 }
 
 uint64_t ClockSeed() {
@@ -36,12 +55,5 @@ uint64_t ClockSeed() {
 }
 
 int Random(int k) {
-  if (k < 1) return 0;
-  uint32_t bound = static_cast<uint32_t>(k);
-  // Values below 2^32 mod k would be drawn once more often than the rest: skip them.
-  uint32_t threshold = (0u - bound) % bound;
-  for (;;) {
-    uint32_t value = RandomNext();
-    if (value >= threshold) return static_cast<int>(value % bound);
-  }
+  return StreamRandom(game, k);
 }

@@ -1,4 +1,6 @@
-// The game's one random generator (PCG32), seeded once per run.
+// The game's one random generator (PCG32), seeded once per run, and streams of the same
+// generator that other players of the game (the computer's choices) draw from, so their draws
+// never move the game's own.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +15,11 @@ int Random(int k);
 
 // The raw 32-bit output, for tests of the generator itself.
 uint32_t RandomNext();
+
+// A generator of its own, seeded like the game's.
+struct RandomStream {
+  uint64_t state;
+};
+void SeedStream(RandomStream& stream, uint64_t seed);
+uint32_t StreamNext(RandomStream& stream);
+int StreamRandom(RandomStream& stream, int k);  // as Random, from the stream

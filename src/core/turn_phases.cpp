@@ -4,6 +4,7 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
 
@@ -83,11 +84,13 @@ int16_t DrawCard(bool isPlayer0, int p) {
 }
 
 int16_t ChooseDiscard(bool isPlayer0, int p) {
+  ActFor(p);
   SetPlayerColour(isPlayer0);
   int16_t answer;
   for (;;) {
     ListZone(isPlayer0, p, ZONE_HAND, 0);
     WriteNameAnd(p, " Choose discard No#");
+    Ask(QUESTION_DISCARD, p, isPlayer0);
     answer = ConReadNumber();
     int c = FindChosenCard(isPlayer0, answer);
     if (CardIn(p, c, ZONE_HAND)) {
@@ -100,11 +103,13 @@ int16_t ChooseDiscard(bool isPlayer0, int p) {
 }
 
 void DiscardToHandLimit(bool isPlayer0, int p) {
+  ActFor(p);
   // The hand is listed again after every answer, and a last time once it holds seven cards.
   for (;;) {
     ListZone(isPlayer0, p, ZONE_HAND, 0);
     if (listedCount <= kHandLimit) return;
     WriteNameAnd(p, " Choose discard No#");
+    Ask(QUESTION_DISCARD, p, isPlayer0);
     int c = FindChosenCard(isPlayer0, ConReadNumber());
     if (CardIn(p, c, ZONE_HAND)) players[p].zone[c] = ZONE_GRAVEYARD;
   }

@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/effect_texts.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/writers.h"
 
 namespace {
@@ -151,6 +152,7 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
 
     ++listedCount;
     if (listedCount % kPauseEvery == 0) {
+      AskPause(QUESTION_LISTING_PAUSE);
       int key = ConReadKey();
       if (key == 'Y' || key == 'y') Shutdown(1);
     }

@@ -1,6 +1,7 @@
 // The library shuffle, and the deal of the opening hand with its mulligans and starting life.
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/random.h"
 #include "core/turn_phases.h"
 #include "core/zone_listing.h"
@@ -94,6 +95,7 @@ void DealOpeningHand(bool isPlayer0, int p) {
     do {
       ShuffleLibrary(isPlayer0, p, kFullShuffle);
       WriteQuestion(p, " Shuffle ok? (Y/n)");
+      Ask(QUESTION_SHUFFLE, p, isPlayer0);
     } while (ConReadUpperKey() != 'Y');
 
     // Every deal, the first and each mulligan, draws from the whole deck.
@@ -103,6 +105,7 @@ void DealOpeningHand(bool isPlayer0, int p) {
 
     WriteQuestion(p, " muligan? (Y/n)");  // the game's own spelling
     ++mulligans;
+    Ask(QUESTION_MULLIGAN, p, isPlayer0);
     answer = ConReadUpperKey();
   } while (answer == 'Y');
   players[p].life = static_cast<int16_t>(startingLife);

@@ -6,6 +6,7 @@
 #include "core/bounded_text.h"
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/write_all.h"
 #include "deck/deck.h"
 #include "deck/record_transfer.h"
@@ -27,6 +28,7 @@ int AskPlayerKey(const char* prompt) {
   ConWrite(prompt);
   int key;
   do {
+    Ask(QUESTION_DECK_PLAYER, activeIsPlayer0 ? 0 : 1, activeIsPlayer0);
     key = ConReadKey();
   } while (key != '1' && key != '2' && key != 'Q' && key != 'q');
   ConLineEnd();
@@ -67,6 +69,7 @@ bool AskPath(const char* prompt, char path[kPathCapacity], const char* verb) {
   ConWrite(prompt);
   ConLineEnd();
   String255 typed;
+  Ask(QUESTION_FILE_NAME, activeIsPlayer0 ? 0 : 1, activeIsPlayer0);
   ConReadLine(typed);
   return TypedPath(typed, ConLastLineWasCut(), path, verb);
 }

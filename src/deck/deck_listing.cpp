@@ -3,6 +3,7 @@
 #include "core/bounded_text.h"
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/zone_listing.h"
 #include "deck/deck.h"
 
@@ -41,7 +42,10 @@ void ListDeck(int p, bool pauses) {
   for (int k = 1; k <= plan.entry[PLAN_DECK_SIZE]; ++k) {
     int c = FindCardByNumber(p == 0, static_cast<int16_t>(k));
     ++listedCount;
-    if (pauses && listedCount % kPauseEvery == 0) ConReadKey();
+    if (pauses && listedCount % kPauseEvery == 0) {
+      AskPause(QUESTION_DECK_PAUSE);
+      ConReadKey();
+    }
     ConWrite(" No#");
     ConWriteInt(c, 2);
     ConWriteInt(k, 3);

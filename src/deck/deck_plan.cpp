@@ -1,6 +1,7 @@
 // The two questions asked before a deck is made: the plan (deck size and the count of each
 // card type) and the colours the deck plays.
 #include "core/console.h"
+#include "core/question.h"
 #include "core/writers.h"
 #include "deck/deck.h"
 
@@ -13,6 +14,15 @@ constexpr int kMaxDeckColours = COLOUR_GREEN;  // a colour list holds 1 to 5 ent
 // The card types the plan dialogue asks for, in asking order. Enchanted and Enchantment
 // are never asked: they keep what the plan holds (only a loaded plan can hold any).
 constexpr int kAskedTypes[] = {ATTR_LAND, ATTR_CREATURE, ATTR_ARTIFACT, ATTR_SORCERY, ATTR_INSTANT};
+
+// The player the deck is made for: set-up makes him the active player.
+int DeckOwner() {
+  return activeIsPlayer0 ? 0 : 1;
+}
+
+void AskOwner(QuestionKind kind) {
+  Ask(kind, DeckOwner(), activeIsPlayer0);
+}
 
 // A typed answer lives in a signed byte of the plan: keep the low 8 bits, then test.
 int8_t ReadPlanValue() {
@@ -50,6 +60,7 @@ bool AskDeckPlan(DeckPlan& plan) {
     WritePlanLine(plan);
     // The questions of the plan dialogue are the game's own wording, missing blanks and all.
     ConWrite("How many card you play (25 or 60)[0-default]?");
+    AskOwner(QUESTION_PLAN_SIZE);
     plan.entry[PLAN_DECK_SIZE] = ReadPlanValue();
   } while (!AcceptedDeckSize(plan.entry[PLAN_DECK_SIZE]));
   if (plan.entry[PLAN_DECK_SIZE] == 0) {
@@ -75,6 +86,8 @@ bool AskDeckPlan(DeckPlan& plan) {
       } else {
         ConWrite(" Suggestion : up to you. ");
       }
+      AskOwner(QUESTION_PLAN_COUNT);
+      question.number = static_cast<int16_t>(room);
       plan.entry[type] = ReadPlanValue();
     } while (plan.entry[type] < 0 || plan.entry[type] > room);
     total += plan.entry[type];
@@ -86,6 +99,7 @@ DeckColours AskDeckColours() {
   DeckColours colours{};
   do {
     ConWrite("How many color you play?(1..5) ");  // the game's own wording
+    AskOwner(QUESTION_COLOUR_COUNT);
     colours.count = ConReadNumber();
   } while (colours.count < 1 || colours.count > kMaxDeckColours);
 
@@ -95,6 +109,8 @@ DeckColours AskDeckColours() {
       ConWrite("Deck color ");
       ConWriteInt(k);
       ConWrite(" (W-1,U-2,B-3,R-4,G-5) =");
+      AskOwner(QUESTION_COLOUR_CODE);
+      question.number = static_cast<int16_t>(k);
       colours.code[k] = static_cast<int8_t>(ConReadNumber());
     } while (colours.code[k] < COLOUR_WHITE || colours.code[k] > COLOUR_GREEN);
   }

@@ -1,6 +1,7 @@
 // Casting creatures: paid at once, then on the stack until their entry resolves into play.
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
 #include "play/casting.h"
@@ -53,6 +54,7 @@ void CastCreature(bool isPlayer0, int p) {
     WriteNothingToDo();
     WritePoolLine(p);
     ConWrite("Cast Creature No#");
+    Ask(QUESTION_CAST_CREATURE, p, isPlayer0);
     n = ConReadNumber();
     int c = ChosenCardOf(isPlayer0, p, n);
     bool asInstant = c != 0 && HasAttribute(p, c, ATTR_AS_INSTANT);

@@ -2,6 +2,7 @@
 // from its effect kind and the signs of its two numbers, and keeps it in its own `target`.
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
 #include "play/casting.h"
@@ -108,9 +109,17 @@ bool InTargetZones(TargetZones zones, uint8_t zone) {
   return false;
 }
 
+uint8_t ZoneBits(TargetZones zones) {
+  return zones == ZONES_IN_PLAY ? TARGET_IN_PLAY
+         : zones == ZONES_GRAVEYARD ? TARGET_GRAVEYARD
+                                    : TARGET_STACK;
+}
+
 // Lists the offered side's cards, asks for one, and returns the typed number when the card
 // it names may be the target; 0 when it may not (0 itself never names a target).
-int16_t ChooseTarget(bool isPlayer0, int p, const SpellRow& row, const TargetOffer& offer) {
+// The spell is card spell of p; next is the side offered when this one is refused, if any.
+int16_t ChooseTarget(bool isPlayer0, int p, int spell, const SpellRow& row,
+                     const TargetOffer& offer, const TargetOffer* next) {
   bool own = offer.side == SIDE_OWN;
   bool sideFlag = own ? isPlayer0 : !isPlayer0;
   int side = own ? p : Opponent(p);
@@ -126,6 +135,16 @@ int16_t ChooseTarget(bool isPlayer0, int p, const SpellRow& row, const TargetOff
   ConWrite(" ");
   ConWrite(AttributeName(row.effect));
   ConWrite(offer.suffix);
+  Question& q = Ask(QUESTION_SPELL_TARGET, p, isPlayer0);
+  q.side = static_cast<int8_t>(side);
+  q.sideFlag = sideFlag;
+  q.zones = ZoneBits(row.zones);
+  q.filter = static_cast<int8_t>(offer.filter);
+  q.card = static_cast<int16_t>(spell);
+  if (next != nullptr && next->side != SIDE_NONE) {
+    q.nextSide = static_cast<int8_t>(next->side == SIDE_OWN ? p : Opponent(p));
+    q.nextFilter = static_cast<int8_t>(next->filter);
+  }
   int16_t t = ConReadNumber();
   int c = ChosenCardOf(sideFlag, side, t);
   if (c == 0 || !InTargetZones(row.zones, players[side].zone[c])) return 0;
@@ -145,7 +164,8 @@ void CastSorceryOrInstant(bool isPlayer0, int p, int c) {
     }
     for (const TargetOffer& offer : row.offers) {
       if (offer.side == SIDE_NONE) break;
-      int16_t t = ChooseTarget(isPlayer0, p, row, offer);
+      const TargetOffer* next = &offer == &row.offers[0] ? &row.offers[1] : nullptr;
+      int16_t t = ChooseTarget(isPlayer0, p, c, row, offer, next);
       if (t == 0) continue;
       PayAndPush(p, c);
       s.target = static_cast<int8_t>(t);
@@ -157,6 +177,24 @@ void CastSorceryOrInstant(bool isPlayer0, int p, int c) {
 }
 
 }  // namespace
+
+SpellCasting DescribeSpellCasting(int p, int c) {
+  SpellCasting casting{};
+  const CardStats& s = players[p].stats[c];
+  for (const SpellRow& row : kSpellRows) {
+    if (!HasAttribute(p, c, row.effect) || !row.fits(s.power, s.toughness, s.target)) continue;
+    casting.fits = true;
+    for (const TargetOffer& offer : row.offers) {
+      if (offer.side == SIDE_NONE) break;
+      SpellOffer& o = casting.offer[casting.offers++];
+      o.side = static_cast<int8_t>(offer.side == SIDE_OWN ? p : Opponent(p));
+      o.filter = static_cast<int8_t>(offer.filter);
+      o.zones = ZoneBits(row.zones);
+    }
+    return casting;
+  }
+  return casting;
+}
 
 void CastSpell(bool isPlayer0, int p) {
   PlayerRecord& r = players[p];
@@ -172,6 +210,7 @@ void CastSpell(bool isPlayer0, int p) {
     WriteNothingToDo();
     WritePoolLine(p);
     ConWrite("Cast Spell No#");
+    Ask(QUESTION_CAST_SPELL, p, isPlayer0);
     n = ConReadNumber();
     int c = ChosenCardOf(isPlayer0, p, n);
     bool anyTime =

@@ -1,6 +1,7 @@
 // Lands and the mana pool: playing a land, tapping lands, the pool line and mana burn.
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
 #include "play/mana.h"
@@ -76,6 +77,7 @@ void PlayLand(bool isPlayer0, int p) {
   ListZone(isPlayer0, p, ZONE_HAND, ATTR_LAND);
   WriteNothingToDo();
   ConWrite("Play Land No#");
+  Ask(QUESTION_PLAY_LAND, p, isPlayer0);
   int16_t n = ConReadNumber();
   PlayerRecord& r = players[p];
   // Whose turn it is needs no test: BEGINNING forbids the other player a land.
@@ -102,6 +104,7 @@ void TapLands(bool isPlayer0, int p) {
     WriteNothingToDo();
     WritePoolLine(p);
     ConWrite("Tap Land No#");
+    Ask(QUESTION_TAP_LAND, p, isPlayer0);
     n = ConReadNumber();
     int c = ChosenCardOf(isPlayer0, p, n);
     PlayerRecord& r = players[p];

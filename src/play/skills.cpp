@@ -2,6 +2,7 @@
 // the stack, free or paid. The same prompt taps lands for mana.
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/question.h"
 #include "core/zone_listing.h"
 #include "play/casting.h"
 #include "play/mana.h"
@@ -41,6 +42,10 @@ void UsePowerSkill(bool isPlayer0, int p, int c) {
   WriteNothingToDo();
   ConWriteStr(players[p].name);
   ConWrite(" power Creature No#");
+  Question& q = Ask(QUESTION_SKILL_TARGET, p, isPlayer0);
+  q.side = static_cast<int8_t>(side);
+  q.sideFlag = sideFlag;
+  q.card = static_cast<int16_t>(c);
   int16_t t = ConReadNumber();
   int target = ChosenCardOf(sideFlag, side, t);
   if (target == 0 || !InPlay(players[side].zone[target]) ||
@@ -100,6 +105,7 @@ void UseSkill(bool isPlayer0, int p) {
     WritePoolLine(p);
     ConWriteStr(r.name);
     ConWrite("use skill No#");  // no blank after the name: the game's own prompt
+    Ask(QUESTION_USE_SKILL, p, isPlayer0);
     n = ConReadNumber();
     int c = ChosenCardOf(isPlayer0, p, n);
     bool usable = c != 0 && InPlay(r.zone[c]) && r.tapped[c] == 0;

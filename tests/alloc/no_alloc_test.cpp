@@ -11,6 +11,7 @@
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/session_record.h"
+#include "solo/solo.h"
 #include "support/session.h"
 
 namespace {
@@ -161,6 +162,20 @@ TEST(NoHeap, RecordedSessionAllocatesNothing) {
   char problem[kReplayProblemCapacity];
   ASSERT_TRUE(LoadReplay("session.replay", &replay, problem)) << problem;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(replay.input), replay.inputLength), script);
+}
+
+// Headless games of the solo players, the computer's forked search included, allocate nothing
+// either (in this process; each continuation's copy runs the same code).
+TEST(NoHeap, SelfPlayAllocatesNothing) {
+  ConStartMemory(nullptr, 0, nullptr, false);
+  allocations = 0;
+  counting = true;
+  SelfPlayTable quick = RunSelfPlay(4, KIND_GREEDY, KIND_RANDOM, 3, 1);
+  SelfPlayTable searched = RunSelfPlay(1, KIND_COMPUTER, KIND_RANDOM, 3, 2);
+  counting = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(quick.games, 4);
+  EXPECT_GT(searched.playouts, 0) << "the computer searched";
 }
 
 }  // namespace

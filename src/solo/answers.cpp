@@ -1,0 +1,474 @@
+// The legal answers of every kind of question, worked out from the state the way the operation
+// that asks will judge them.
+#include "solo/answers.h"
+
+#include <cstring>
+
+#include "core/game_state.h"
+#include "play/casting.h"
+#include "play/mana.h"
+
+namespace {
+
+constexpr int kManaSkillAbove = 10;  // tap codes above make mana; 1..9 free effects; <= 0 paid
+constexpr int kNoSkillCode = 10;
+
+// Which card each number names, for each player's numbers, and whether the stack zone is empty.
+int16_t cardOfNumber[2][kMaxCards + 1];
+bool stackZoneEmpty;
+
+void Add(AnswerList& out, const Answer& answer) {
+  if (out.count < kMaxAnswers) out.items[out.count++] = answer;
+}
+
+// The highest number a prompt of this flag accepts: the deck size of the flag's player.
+int PromptNumbers(bool flag) {
+  return DeckSize(flag ? 0 : 1);
+}
+
+bool MainPhase() {
+  return currentPhase == PHASE_MAIN1 || currentPhase == PHASE_MAIN2;
+}
+
+bool Payable(int p, int c) {
+  const PlayerRecord& r = players[p];
+  return r.stats[c].totalCost <= r.manaTotal && CanPayCost(r.costs[c].mana, r.manaPool);
+}
+
+bool SomeTarget(int side, bool sideFlag, uint8_t zones, int filter) {
+  int16_t numbers[1];
+  return TargetNumbers(side, sideFlag, zones, filter, numbers, 1) > 0;
+}
+
+// Number n answers "Cast Creature No#" with a cast.
+bool CastsCreature(bool flag, int p, int n) {
+  int c = CardByPromptNumber(flag, p, n);
+  bool asInstant = c != 0 && HasAttribute(p, c, ATTR_AS_INSTANT);
+  if (!SorcerySpeed(flag) && !asInstant) return false;
+  return c != 0 && players[p].zone[c] == ZONE_HAND && HasAttribute(p, c, ATTR_CREATURE) &&
+         Payable(p, c);
+}
+
+// A sorcery or instant of p is cast when its numbers fit a row and, with a target, one of the
+// offered sides has one.
+bool SpellCanBeCast(bool flag, int p, int c) {
+  SpellCasting casting = DescribeSpellCasting(p, c);
+  if (!casting.fits) return false;
+  if (casting.offers == 0) return true;
+  for (int i = 0; i < casting.offers; ++i) {
+    const SpellOffer& o = casting.offer[i];
+    if (SomeTarget(o.side, o.side == p ? flag : !flag, o.zones, o.filter)) return true;
+  }
+  return false;
+}
+
+// Number n answers "Cast Spell No#" with a cast.
+bool CastsSpell(bool flag, int p, int n) {
+  int c = CardByPromptNumber(flag, p, n);
+  bool anyTime =
+      c != 0 && (HasAttribute(p, c, ATTR_AS_INSTANT) || HasAttribute(p, c, ATTR_INSTANT));
+  if (!SorcerySpeed(flag) && !anyTime) return false;
+  if (c == 0 || players[p].zone[c] != ZONE_HAND || !Payable(p, c)) return false;
+  if (HasAttribute(p, c, ATTR_ARTIFACT)) return true;
+  if (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT))
+    return SpellCanBeCast(flag, p, c);
+  return false;
+}
+
+// Number n answers "use skill No#" with a use that does something: mana, a skill on the
+// stack, or a land tapped.
+bool UsesSkill(bool flag, int p, int n) {
+  int c = CardByPromptNumber(flag, p, n);
+  if (c == 0) return false;
+  const PlayerRecord& r = players[p];
+  bool usable = InPlay(r.zone[c]) && r.tapped[c] == 0;
+  bool permanent = HasAttribute(p, c, ATTR_CREATURE) || HasAttribute(p, c, ATTR_ARTIFACT);
+  if (usable && permanent && !HasAttribute(p, c, ATTR_SICKNESS)) {
+    const CardStats& s = r.stats[c];
+    if (s.hasTapAbility <= 0 || s.tapAbilityCode == kNoSkillCode) return false;
+    int code = s.tapAbilityCode;
+    if (code > kManaSkillAbove) return true;
+    if (code >= 1) {
+      if (HasAttribute(p, c, ATTR_DRAW_AND_DISCARD)) return true;
+      if (!HasAttribute(p, c, ATTR_POWER)) return false;
+      const int8_t* cost = r.costs[c].mana;
+      if (cost[MANA_GREEN] > 0) return SomeTarget(p, flag, TARGET_IN_PLAY, ATTR_CREATURE);
+      if (cost[MANA_BLACK] > 0)
+        return SomeTarget(Opponent(p), !flag, TARGET_IN_PLAY, ATTR_CREATURE);
+      return false;
+    }
+    int colour = code / 10;
+    if (colour < 0) colour = -colour;
+    int amount = code % 10;
+    if (amount < 0) amount = -amount;
+    int8_t skillCost[kManaKinds] = {};
+    skillCost[(colour >= COLOUR_WHITE && colour <= COLOUR_GREEN) ? colour : MANA_GENERIC] =
+        static_cast<int8_t>(amount);
+    return amount <= r.manaTotal && CanPayCost(skillCost, r.manaPool);
+  }
+  return usable && HasAttribute(p, c, ATTR_LAND);
+}
+
+bool TapsLand(bool flag, int p, int n) {
+  int c = CardByPromptNumber(flag, p, n);
+  const PlayerRecord& r = players[p];
+  return c != 0 && r.zone[c] == ZONE_PLAY && HasAttribute(p, c, ATTR_LAND) && r.tapped[c] == 0;
+}
+
+bool PlaysLand(bool flag, int p, int n) {
+  int c = CardByPromptNumber(flag, p, n);
+  return LandPlayAllowed(p) && c != 0 && players[p].zone[c] == ZONE_HAND &&
+         HasAttribute(p, c, ATTR_LAND);
+}
+
+// Whether some number 1..the prompt's range passes test.
+template <typename Test>
+bool AnyNumber(bool flag, Test test) {
+  for (int n = 1; n <= PromptNumbers(flag); ++n) {
+    if (test(n)) return true;
+  }
+  return false;
+}
+
+// Every number 1..the prompt's range that passes test, then 0 when zeroToo.
+template <typename Test>
+void NumbersThat(AnswerList& out, bool flag, Test test, bool zeroToo) {
+  for (int n = 1; n <= PromptNumbers(flag); ++n) {
+    if (test(n)) Add(out, NumberAnswer(n));
+  }
+  if (zeroToo) Add(out, NumberAnswer(0));
+}
+
+// Blocker k of b may block one of the other player's attackers.
+bool BlockerHasAttacker(int b, int k) {
+  int a = Opponent(b);
+  for (int x = 1; x <= DeckSize(a); ++x) {
+    if (BlockableBy(a, x, b, k)) return true;
+  }
+  return false;
+}
+
+bool MayDeclareAttack(bool flag, int p) {
+  // From UPKEEP to ATTACK the active player's first attack is allowed.
+  bool ownFirstAttack = players[p].attackDeclared == 0 && activeIsPlayer0 == flag;
+  if (!ownFirstAttack || currentPhase > PHASE_ATTACK) return false;
+  return AnyNumber(flag, [&](int n) { return AttackerReady(p, PromptCard(flag, n)); });
+}
+
+bool MayDeclareBlock(bool flag, int b) {
+  int a = Opponent(b);
+  if (players[a].attackDeclared == 0 || currentPhase != PHASE_BLOCK) return false;
+  return AnyNumber(flag, [&](int n) {
+    int k = PromptCard(flag, n);
+    return BlockerReady(b, k) && BlockerHasAttacker(b, k);
+  });
+}
+
+void MenuAnswers(const Question& q, AnswerList& out) {
+  bool f = q.flag;
+  int p = q.player;
+  Add(out, KeyAnswer('0'));
+  if (AnyNumber(f, [&](int n) { return PlaysLand(f, p, n); })) Add(out, KeyAnswer('3'));
+  if (AnyNumber(f, [&](int n) { return TapsLand(f, p, n); })) Add(out, KeyAnswer('4'));
+  if (AnyNumber(f, [&](int n) { return CastsCreature(f, p, n); })) Add(out, KeyAnswer('5'));
+  if (AnyNumber(f, [&](int n) { return CastsSpell(f, p, n); })) Add(out, KeyAnswer('6'));
+  if (AnyNumber(f, [&](int n) { return UsesSkill(f, p, n); })) Add(out, KeyAnswer('7'));
+  if (MayDeclareAttack(f, p)) Add(out, KeyAnswer('8'));
+  if (MayDeclareBlock(f, p)) Add(out, KeyAnswer('9'));
+  if (currentPhase >= PHASE_MAIN1 && currentPhase <= PHASE_MAIN2) Add(out, KeyAnswer('E'));
+  if (SpellStack[0].cardNumber > 0) {
+    Add(out, KeyAnswer('S'));
+    Add(out, KeyAnswer('T'));
+  }
+}
+
+void SpellTargetAnswers(const Question& q, AnswerList& out) {
+  int16_t numbers[kMaxAnswers];
+  int count = TargetNumbers(q.side, q.sideFlag, q.zones, q.filter, numbers, kMaxAnswers);
+  for (int i = 0; i < count; ++i) Add(out, NumberAnswer(numbers[i]));
+  // 0 is refused here, which moves on to the next side when there is one to move on to.
+  bool nextHasTarget = q.nextSide >= 0 &&
+                       SomeTarget(q.nextSide, q.nextSide == q.player ? q.flag : !q.flag, q.zones,
+                                  q.nextFilter);
+  if (count == 0 || nextHasTarget) Add(out, NumberAnswer(0));
+}
+
+}  // namespace
+
+// ---- Answers -------------------------------------------------------------------------------
+
+bool IsLineQuestion(QuestionKind kind) {
+  switch (kind) {
+    case QUESTION_NAME:
+    case QUESTION_PLAN_SIZE:
+    case QUESTION_PLAN_COUNT:
+    case QUESTION_COLOUR_COUNT:
+    case QUESTION_COLOUR_CODE:
+    case QUESTION_FILE_NAME:
+    case QUESTION_PLAY_LAND:
+    case QUESTION_TAP_LAND:
+    case QUESTION_CAST_CREATURE:
+    case QUESTION_CAST_SPELL:
+    case QUESTION_SPELL_TARGET:
+    case QUESTION_USE_SKILL:
+    case QUESTION_SKILL_TARGET:
+    case QUESTION_ATTACKER:
+    case QUESTION_BLOCKER:
+    case QUESTION_BLOCKED:
+    case QUESTION_FIRST_BLOCKER:
+    case QUESTION_DISCARD:
+    case QUESTION_CONTINUE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Answer KeyAnswer(char key) {
+  Answer answer{};
+  answer.length = 1;
+  answer.text[0] = key;
+  return answer;
+}
+
+Answer NumberAnswer(int number) {
+  Answer answer{};
+  char digits[8];
+  int count = 0;
+  bool negative = number < 0;
+  unsigned magnitude = negative ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0 && count < 7);
+  if (negative) answer.text[answer.length++] = '-';
+  while (count > 0) answer.text[answer.length++] = digits[--count];
+  return answer;
+}
+
+Answer TextAnswer(const char* text) {
+  Answer answer{};
+  size_t length = std::strlen(text);
+  if (length > kAnswerTextCapacity) length = kAnswerTextCapacity;
+  std::memcpy(answer.text, text, length);
+  answer.length = static_cast<uint8_t>(length);
+  return answer;
+}
+
+bool SameAnswer(const Answer& a, const Answer& b) {
+  return a.length == b.length && std::memcmp(a.text, b.text, a.length) == 0;
+}
+
+bool HasAnswer(const AnswerList& list, const Answer& answer) {
+  for (int i = 0; i < list.count; ++i) {
+    if (SameAnswer(list.items[i], answer)) return true;
+  }
+  return false;
+}
+
+int AnswerNumber(const Answer& answer) {
+  int value = 0;
+  int i = 0;
+  bool negative = answer.length > 0 && answer.text[0] == '-';
+  if (negative) i = 1;
+  for (; i < answer.length; ++i) {
+    if (answer.text[i] < '0' || answer.text[i] > '9') return 0;
+    value = value * 10 + (answer.text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+// ---- Rules ---------------------------------------------------------------------------------
+
+void TakeNumberTable() {
+  for (int owner = 0; owner < 2; ++owner) {
+    int16_t* table = cardOfNumber[owner];
+    int size = DeckSize(owner);
+    for (int n = 0; n <= size && n <= kMaxCards; ++n) table[n] = 0;
+    // From the top down, so the lowest card index carrying a number is the one kept.
+    for (int c = kMaxCards; c >= 1; --c) {
+      int n = players[owner].stats[c].number;
+      if (n >= 1 && n <= size) table[n] = static_cast<int16_t>(c);
+    }
+  }
+  stackZoneEmpty = StackZoneEmpty();
+}
+
+int PromptCard(bool flag, int number) {
+  int owner = flag ? 0 : 1;
+  if (number < 1 || number > DeckSize(owner)) return 0;
+  return cardOfNumber[owner][number];
+}
+
+int CardByPromptNumber(bool flag, int p, int number) {
+  // As ChosenCardOf: the card must also lie within p's deck.
+  int c = PromptCard(flag, number);
+  return c <= DeckSize(p) ? c : 0;
+}
+
+bool SorcerySpeed(bool flag) {
+  return stackZoneEmpty && MainPhase() && activeIsPlayer0 == flag;
+}
+
+bool LandPlayAllowed(int p) {
+  return players[p].landPlayed == 0 && stackZoneEmpty && MainPhase();
+}
+
+bool AttackerReady(int p, int c) {
+  const PlayerRecord& r = players[p];
+  return c != 0 && r.zone[c] == ZONE_PLAY && HasAttribute(p, c, ATTR_CREATURE) &&
+         r.tapped[c] == 0 && !HasAttribute(p, c, ATTR_SICKNESS);
+}
+
+bool BlockerReady(int b, int c) {
+  const PlayerRecord& r = players[b];
+  return c != 0 && (r.zone[c] == ZONE_PLAY || r.zone[c] == ZONE_BLOCK) &&
+         HasAttribute(b, c, ATTR_CREATURE) && r.tapped[c] == 0;
+}
+
+bool BlockableBy(int a, int x, int b, int k) {
+  if (x == 0 || players[a].zone[x] != ZONE_ATTACK || !HasAttribute(a, x, ATTR_CREATURE))
+    return false;
+  if (HasAttribute(a, x, ATTR_FLYING) && !HasAttribute(b, k, ATTR_FLYING)) return false;
+  return !HasAttribute(a, x, ATTR_CANT_BE_BLOCKED);
+}
+
+bool TargetFits(int side, int c, uint8_t zones, int filter) {
+  if (c == 0) return false;
+  uint8_t zone = players[side].zone[c];
+  bool inZones = ((zones & TARGET_IN_PLAY) != 0 && InPlay(zone)) ||
+                 ((zones & TARGET_GRAVEYARD) != 0 && zone == ZONE_GRAVEYARD) ||
+                 ((zones & TARGET_STACK) != 0 && zone == ZONE_STACK);
+  return inZones && (filter == 0 || HasAttribute(side, c, filter));
+}
+
+int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* out, int capacity) {
+  int count = 0;
+  for (int n = 1; n <= PromptNumbers(sideFlag) && count < capacity; ++n) {
+    if (TargetFits(side, CardByPromptNumber(sideFlag, side, n), zones, filter))
+      out[count++] = static_cast<int16_t>(n);
+  }
+  return count;
+}
+
+void LegalAnswers(const Question& q, AnswerList& out) {
+  out.count = 0;
+  if (q.kind >= QUESTION_MENU && q.kind <= QUESTION_DISCARD) TakeNumberTable();
+  bool f = q.flag;
+  int p = q.player;
+  switch (q.kind) {
+    case QUESTION_NONE:
+    case QUESTION_FILE_NAME:
+    case QUESTION_KINDS:
+      return;
+    case QUESTION_TITLE:
+    case QUESTION_KEEP_DECK:
+    case QUESTION_SHUFFLE:
+    case QUESTION_MULLIGAN:
+    case QUESTION_PLAY_AGAIN:
+      Add(out, KeyAnswer('Y'));
+      Add(out, KeyAnswer('N'));
+      return;
+    case QUESTION_NEW_DECK:
+      Add(out, KeyAnswer('Y'));  // anything but L makes a new deck
+      return;
+    case QUESTION_DECK_PLAYER:
+      Add(out, KeyAnswer('1'));
+      Add(out, KeyAnswer('2'));
+      Add(out, KeyAnswer('Q'));
+      return;
+    case QUESTION_DECK_PAUSE:
+    case QUESTION_LISTING_PAUSE:
+      Add(out, KeyAnswer('n'));  // any key but Y goes on
+      return;
+    case QUESTION_NAME:
+      Add(out, TextAnswer(p == 0 ? "Automaton" : "Computer"));
+      return;
+    case QUESTION_CONTINUE:
+      Add(out, TextAnswer(""));
+      return;
+    case QUESTION_PLAN_SIZE:
+      Add(out, NumberAnswer(0));
+      Add(out, NumberAnswer(25));
+      for (int size = 40; size <= kMaxCards; ++size) Add(out, NumberAnswer(size));
+      return;
+    case QUESTION_PLAN_COUNT:
+      for (int count = 0; count <= q.number && count < kMaxAnswers; ++count)
+        Add(out, NumberAnswer(count));
+      return;
+    case QUESTION_COLOUR_COUNT:
+    case QUESTION_COLOUR_CODE:
+      for (int n = 1; n <= COLOUR_GREEN; ++n) Add(out, NumberAnswer(n));
+      return;
+    case QUESTION_MENU:
+      MenuAnswers(q, out);
+      return;
+    case QUESTION_PLAY_LAND:
+      NumbersThat(out, f, [&](int n) { return PlaysLand(f, p, n); }, false);
+      break;
+    case QUESTION_TAP_LAND:
+      NumbersThat(out, f, [&](int n) { return TapsLand(f, p, n); }, true);
+      return;
+    case QUESTION_CAST_CREATURE:
+      NumbersThat(out, f, [&](int n) { return CastsCreature(f, p, n); }, true);
+      return;
+    case QUESTION_CAST_SPELL:
+      NumbersThat(out, f, [&](int n) { return CastsSpell(f, p, n); }, true);
+      return;
+    case QUESTION_USE_SKILL:
+      NumbersThat(out, f, [&](int n) { return UsesSkill(f, p, n); }, true);
+      return;
+    case QUESTION_SPELL_TARGET:
+      SpellTargetAnswers(q, out);
+      return;
+    case QUESTION_SKILL_TARGET:
+      NumbersThat(
+          out, q.sideFlag,
+          [&](int n) {
+            return TargetFits(q.side, CardByPromptNumber(q.sideFlag, q.side, n), TARGET_IN_PLAY,
+                              ATTR_CREATURE);
+          },
+          false);
+      break;
+    case QUESTION_ATTACKER:
+      NumbersThat(out, f, [&](int n) { return AttackerReady(p, PromptCard(f, n)); }, true);
+      return;
+    case QUESTION_BLOCKER:
+      NumbersThat(
+          out, f,
+          [&](int n) {
+            int k = PromptCard(f, n);
+            return BlockerReady(p, k) && BlockerHasAttacker(p, k);
+          },
+          true);
+      return;
+    case QUESTION_BLOCKED:
+      NumbersThat(
+          out, q.sideFlag,
+          [&](int n) { return BlockableBy(q.side, PromptCard(q.sideFlag, n), p, q.card); },
+          false);
+      break;
+    case QUESTION_FIRST_BLOCKER:
+      NumbersThat(
+          out, q.sideFlag,
+          [&](int n) {
+            int y = PromptCard(q.sideFlag, n);
+            return y != 0 && players[q.side].zone[y] == ZONE_BLOCK &&
+                   HasAttribute(q.side, y, ATTR_CREATURE) &&
+                   players[q.side].stats[y].target == q.number;
+          },
+          false);
+      break;
+    case QUESTION_DISCARD:
+      NumbersThat(
+          out, f,
+          [&](int n) {
+            int c = PromptCard(f, n);
+            return c != 0 && players[p].zone[c] == ZONE_HAND;
+          },
+          false);
+      break;
+  }
+  // Every answer here is refused: 0 leaves the question.
+  if (out.count == 0) Add(out, NumberAnswer(0));
+}

@@ -1,0 +1,62 @@
+// The answers the rules accept at each kind of question: what the computer players choose from.
+#pragma once
+
+#include <cstdint>
+
+#include "core/question.h"
+
+constexpr int kAnswerTextCapacity = 15;
+constexpr int kMaxAnswers = 128;  // every number of a full deck, and 0
+
+// One answer: a key (one byte) or the text of a line.
+struct Answer {
+  uint8_t length;
+  char text[kAnswerTextCapacity];
+};
+
+struct AnswerList {
+  int count;
+  Answer items[kMaxAnswers];
+};
+
+// True when the question is read as a line (numbers, names), false for a key.
+bool IsLineQuestion(QuestionKind kind);
+
+Answer KeyAnswer(char key);
+Answer NumberAnswer(int number);
+Answer TextAnswer(const char* text);
+bool SameAnswer(const Answer& a, const Answer& b);
+bool HasAnswer(const AnswerList& list, const Answer& answer);
+// The number a number answer stands for (0 for anything else).
+int AnswerNumber(const Answer& answer);
+
+// The answers the rules accept at question q in the present state. Where every answer would be
+// refused (a target question with nothing to target), the one answer that leaves the question
+// (0) is given. Keys that change nothing in the game (the listings, the flag switch, the pass
+// refused with mana in the pool, combat damage on demand) are left out of the menu's answers.
+// Questions the computer players never reach (file names) have no answers.
+void LegalAnswers(const Question& q, AnswerList& out);
+
+// ---- Rules the answers rest on, shared by the plans ----------------------------------------
+// The lookups below read a table of which card each number names and whether the stack zone
+// is empty, taken from the state by LegalAnswers (and by this, for other callers); the state
+// must not change between the taking and the lookups.
+void TakeNumberTable();
+// The card a number names among player 0's (flag) or player 1's cards, as FindChosenCard.
+int PromptCard(bool flag, int number);
+// The card of player p a typed number names at a card prompt, with the lookup of the prompt.
+int CardByPromptNumber(bool flag, int p, int number);
+// Cards may be cast at sorcery speed by the player of flag now.
+bool SorcerySpeed(bool flag);
+// A land may be played now by p (turn, stack and phase allow it).
+bool LandPlayAllowed(int p);
+// Creature x of a may be blocked by creature k of b.
+bool BlockableBy(int a, int x, int b, int k);
+// Card c of p may attack now.
+bool AttackerReady(int p, int c);
+// Card c of b may be placed as a blocker.
+bool BlockerReady(int b, int c);
+// Card c of side is a legal spell target in zones with filter (0 for any card).
+bool TargetFits(int side, int c, uint8_t zones, int filter);
+// Numbers of the cards of side that are legal targets; returns the count.
+int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* out, int capacity);

@@ -1,0 +1,330 @@
+// The solo players at the question seam: each question asked of a player the computer plays is
+// answered here, from the player's script when a plan is under way, else by its kind.
+#include <time.h>
+
+#include <cstring>
+
+#include "core/console.h"
+#include "core/game_state.h"
+#include "core/question.h"
+#include "core/random.h"
+#include "core/terminal.h"
+#include "solo/answers.h"
+#include "solo/plans.h"
+#include "solo/policies.h"
+#include "solo/search.h"
+#include "solo/solo.h"
+
+namespace {
+
+constexpr int kMenuPatience = 60;     // menus of one player in one phase before it passes
+constexpr int kRolloutRandomPercent = 25;  // continuations choose at random this often
+constexpr int kWatchPauseMs = 1500;   // a watched turn stays on screen this long
+constexpr int kDeckColours = 2;       // colours of every deck the solo players make
+
+struct SoloPlayer {
+  PlayerKind kind;
+  Script script;        // the rest of the plan under way
+  int8_t colours[kDeckColours];
+  int menus;            // menus in a row in this phase
+  uint16_t menuTurn;    // the turn and phase those menus were in
+  uint8_t menuPhase;
+  long decisions;
+  long thinkMicros;
+};
+
+SoloPlayer solo[2];
+bool watching;
+int thinkPlayouts = kDefaultThink;
+RandomStream stream;
+uint64_t sessionSeed;
+long searches;  // decisions searched in this session, which seeds each search
+
+// Scratch of one decision; a decision never nests in another within one process.
+AnswerList legal;
+PlanList plans;
+Script candidates[kMaxPlans > kMaxAnswers ? kMaxPlans : kMaxAnswers];
+
+long NowMicros() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000000L + now.tv_nsec / 1000;
+}
+
+RandomStream& Draws() {
+  return InPlayout() ? PlayoutStream() : stream;
+}
+
+bool SetUpQuestion(QuestionKind kind) {
+  switch (kind) {
+    case QUESTION_NAME:
+    case QUESTION_NEW_DECK:
+    case QUESTION_PLAN_SIZE:
+    case QUESTION_PLAN_COUNT:
+    case QUESTION_COLOUR_COUNT:
+    case QUESTION_COLOUR_CODE:
+    case QUESTION_KEEP_DECK:
+    case QUESTION_DECK_PLAYER:
+    case QUESTION_FILE_NAME:
+    case QUESTION_DECK_PAUSE:
+    case QUESTION_SHUFFLE:
+    case QUESTION_LISTING_PAUSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Every solo player makes its deck the same way: the kept plan, two different colours drawn
+// when the name is asked, the deck and the shuffle kept.
+Answer SetUpAnswer(const Question& q) {
+  SoloPlayer& me = solo[q.player];
+  switch (q.kind) {
+    case QUESTION_NAME: {
+      me.colours[0] = static_cast<int8_t>(1 + StreamRandom(Draws(), COLOUR_GREEN));
+      int other = 1 + StreamRandom(Draws(), COLOUR_GREEN - 1);
+      me.colours[1] = static_cast<int8_t>(other >= me.colours[0] ? other + 1 : other);
+      return legal.items[0];
+    }
+    case QUESTION_PLAN_SIZE:
+    case QUESTION_PLAN_COUNT:
+      return NumberAnswer(0);
+    case QUESTION_COLOUR_COUNT:
+      return NumberAnswer(kDeckColours);
+    case QUESTION_COLOUR_CODE:
+      return NumberAnswer(me.colours[q.number >= 0 && q.number < kDeckColours ? q.number : 0]);
+    case QUESTION_DECK_PLAYER:
+      return KeyAnswer('Q');
+    case QUESTION_KEEP_DECK:
+    case QUESTION_SHUFFLE:
+    case QUESTION_NEW_DECK:
+      return KeyAnswer('Y');
+    default:
+      return legal.count > 0 ? legal.items[0] : TextAnswer("");
+  }
+}
+
+// The next step of p's script when it fits question q; the script is dropped when it does not.
+bool ScriptedAnswer(int p, const Question& q, Answer* answer) {
+  Script& script = solo[p].script;
+  if (script.next >= script.count) return false;
+  const ScriptStep& step = script.steps[script.next];
+  if (step.kind != q.kind || !HasAnswer(legal, step.answer)) {
+    script.count = script.next = 0;
+    return false;
+  }
+  ++script.next;
+  *answer = step.answer;
+  return true;
+}
+
+// Starts the plan whose script is given and answers with its first step.
+Answer Follow(int p, const Script& script) {
+  solo[p].script = script;
+  solo[p].script.next = 1;
+  return script.steps[0].answer;
+}
+
+bool SearchedKind(QuestionKind kind) {
+  switch (kind) {
+    case QUESTION_ATTACKER:
+    case QUESTION_BLOCKER:
+    case QUESTION_BLOCKED:
+    case QUESTION_FIRST_BLOCKER:
+    case QUESTION_DISCARD:
+    case QUESTION_SPELL_TARGET:
+    case QUESTION_SKILL_TARGET:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The computer: candidates are the menu's plans or the legal answers; each is played out.
+Answer ComputerAnswer(const Question& q, bool menu) {
+  int p = q.player;
+  int count;
+  if (menu) {
+    count = plans.count;
+    for (int i = 0; i < count; ++i) candidates[i] = plans.items[i].script;
+  } else {
+    count = legal.count;
+    for (int i = 0; i < count; ++i) OneStepScript(candidates[i], q.kind, legal.items[i]);
+  }
+  long started = NowMicros();
+  ++searches;
+  int choice = SearchCandidates(p, count, thinkPlayouts, sessionSeed ^ (0x9E3779B97F4A7C15ULL *
+                                                                         static_cast<uint64_t>(searches)));
+  if (InPlayout()) {
+    // A continuation: from here on every player is played by the continuation's mix.
+    for (SoloPlayer& player : solo) {
+      player.kind = KIND_ROLLOUT;
+      player.script.count = player.script.next = 0;
+    }
+  } else {
+    solo[p].thinkMicros += NowMicros() - started;
+  }
+  return Follow(p, candidates[choice]);
+}
+
+Answer PlayAnswer(const Question& q, PlayerKind kind) {
+  int p = q.player;
+  bool menu = q.kind == QUESTION_MENU;
+  bool chooses = legal.count > 1;
+  if (menu) {
+    SoloPlayer& me = solo[p];
+    if (me.menuTurn != turnCounter || me.menuPhase != currentPhase) me.menus = 0;
+    me.menuTurn = turnCounter;
+    me.menuPhase = currentPhase;
+    // A plan that keeps coming back to the same menu without passing on gives up.
+    if (++me.menus > kMenuPatience) return KeyAnswer('0');
+    if (kind != KIND_RANDOM) {
+      MenuPlans(q, legal, plans);
+      chooses = plans.count > 1;
+    }
+  }
+  if (chooses && !InPlayout()) ++solo[p].decisions;
+  switch (kind) {
+    case KIND_RANDOM:
+      return legal.items[RandomPick(legal.count, Draws())];
+    case KIND_GREEDY:
+      if (menu) return Follow(p, plans.items[GreedyPlan(q, plans)].script);
+      return GreedyAnswer(q, legal);
+    case KIND_ROLLOUT: {
+      bool wild = StreamRandom(Draws(), 100) < kRolloutRandomPercent;
+      if (menu) {
+        int pick = wild ? RandomPick(plans.count, Draws()) : GreedyPlan(q, plans);
+        return Follow(p, plans.items[pick].script);
+      }
+      if (wild && q.kind != QUESTION_MULLIGAN) return legal.items[RandomPick(legal.count, Draws())];
+      return GreedyAnswer(q, legal);
+    }
+    case KIND_COMPUTER:
+      if (menu && plans.count > 1) return ComputerAnswer(q, true);
+      if (menu) return Follow(p, plans.items[0].script);
+      if (chooses && SearchedKind(q.kind)) return ComputerAnswer(q, false);
+      return GreedyAnswer(q, legal);
+    case KIND_HUMAN:
+      break;
+  }
+  return legal.items[0];
+}
+
+// The answer of solo player p to q.
+Answer SoloAnswer(const Question& q) {
+  int p = q.player;
+  LegalAnswers(q, legal);
+  if (SetUpQuestion(q.kind)) return SetUpAnswer(q);
+  Answer answer;
+  if (ScriptedAnswer(p, q, &answer)) return answer;
+  return PlayAnswer(q, solo[p].kind);
+}
+
+int CopyAnswer(const Answer& answer, uint8_t* out, int capacity) {
+  int length = answer.length < capacity ? answer.length : capacity;
+  std::memcpy(out, answer.text, static_cast<size_t>(length));
+  return length;
+}
+
+bool replaying;  // the answers come from a recording, as they were given
+
+// The answer as a recording holds it: the next key, or the next line without its end; -1 at
+// the end of the recording, which the keyboard's path then meets too.
+int RecordedAnswer(bool line, uint8_t* out, int capacity) {
+  int length = 0;
+  for (;;) {
+    int byte = TermReadByte();
+    if (byte < 0) return length > 0 ? length : -1;
+    if (!line) {
+      out[0] = static_cast<uint8_t>(byte);
+      return 1;
+    }
+    if (byte == '\n') return length;
+    if (length < capacity) out[length++] = static_cast<uint8_t>(byte);
+  }
+}
+
+// The console's answer source.
+int AnswerQuestion(bool line, uint8_t* out, int capacity) {
+  Question q = question;
+  question.kind = QUESTION_NONE;  // a read nobody announces is nobody's
+  if (replaying && !InPlayout()) {
+    bool given = q.kind != QUESTION_NONE &&
+                 (q.player == kKeyboardPlayer ? watching
+                                              : q.player >= 0 && q.player <= 1 &&
+                                                    solo[q.player].kind != KIND_HUMAN);
+    return given ? RecordedAnswer(line, out, capacity) : -1;
+  }
+  if (InPlayout()) {
+    if (q.kind == QUESTION_CONTINUE) {
+      PlayoutTurnEnded();
+      return 0;
+    }
+    if (q.kind == QUESTION_NONE || q.player == kKeyboardPlayer) EndPlayout();
+    return CopyAnswer(SoloAnswer(q), out, capacity);
+  }
+  if (q.kind == QUESTION_NONE) return -1;
+  if (q.player == kKeyboardPlayer) {
+    if (!watching) return -1;
+    if (q.kind == QUESTION_CONTINUE) {
+      ConDelay(kWatchPauseMs);
+      return 0;
+    }
+    return CopyAnswer(KeyAnswer(q.kind == QUESTION_PLAY_AGAIN ? 'N' : 'Y'), out, capacity);
+  }
+  if (q.player < 0 || q.player > 1 || solo[q.player].kind == KIND_HUMAN) return -1;
+  return CopyAnswer(SoloAnswer(q), out, capacity);
+}
+
+}  // namespace
+
+bool ParsePlayerKind(const char* text, PlayerKind* kind) {
+  const PlayerKind kinds[] = {KIND_COMPUTER, KIND_GREEDY, KIND_RANDOM};
+  for (PlayerKind k : kinds) {
+    if (std::strcmp(text, PlayerKindName(k)) == 0) {
+      *kind = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* PlayerKindName(PlayerKind kind) {
+  switch (kind) {
+    case KIND_HUMAN:
+      return "human";
+    case KIND_RANDOM:
+      return "random";
+    case KIND_GREEDY:
+      return "greedy";
+    case KIND_COMPUTER:
+      return "computer";
+    case KIND_ROLLOUT:
+      return "rollout";
+  }
+  return "";
+}
+
+void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64_t seed) {
+  solo[0] = SoloPlayer{};
+  solo[1] = SoloPlayer{};
+  solo[0].kind = kind0;
+  solo[1].kind = kind1;
+  watching = watch;
+  replaying = false;
+  thinkPlayouts = think < 1 ? 1 : think;
+  sessionSeed = seed;
+  searches = 0;
+  // The players' own draws: a stream of their own, so the game's draws stay as they are.
+  SeedStream(stream, seed ^ 0x5011D5011DULL);
+  ConSetAnswerSource(kind0 == KIND_HUMAN && kind1 == KIND_HUMAN && !watch ? nullptr
+                                                                           : AnswerQuestion);
+}
+
+void SoloReplaysAnswers() {
+  replaying = true;
+}
+
+SoloFigures SoloFiguresOf(int p) {
+  return SoloFigures{solo[p].decisions, solo[p].thinkMicros};
+}

@@ -1,0 +1,23 @@
+// How the players that do not search choose: uniformly at random, greedily, and the mix of the
+// two that plays the continuations of the computer's search.
+#pragma once
+
+#include "core/random.h"
+#include "solo/answers.h"
+#include "solo/plans.h"
+
+// Uniform among the answers.
+int RandomPick(int count, RandomStream& stream);
+
+// The greedy plan at a menu: a land, else the costliest card it can pay, else (in its own
+// ATTACK) an attack, else (defending in BLOCK) a block that some blocker survives, else a pass.
+int GreedyPlan(const Question& q, const PlanList& plans);
+
+// The greedy answer at any other question among legal: every creature attacks, a blocker
+// meets the strongest attacker it survives, the cheapest card is discarded, a loop prompt is
+// left with 0.
+Answer GreedyAnswer(const Question& q, const AnswerList& legal);
+
+// The mulligan rule of the greedy and the computer: a hand of five or more without a land or
+// without anything but lands goes back.
+bool WantsMulligan(int p);

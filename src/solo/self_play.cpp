@@ -1,0 +1,151 @@
+// Headless games between two solo players, and their table.
+#include <time.h>
+
+#include <cstring>
+
+#include "core/console.h"
+#include "core/game_loop.h"
+#include "core/game_state.h"
+#include "core/random.h"
+#include "solo/search.h"
+#include "solo/solo.h"
+
+namespace {
+
+double Seconds(clockid_t clock) {
+  struct timespec now;
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The seed of game g of a run seeded with seed.
+uint64_t GameSeed(uint64_t seed, long g) {
+  uint64_t x = seed + 0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(g + 1);
+  x ^= x >> 31;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  return x ^ (x >> 29);
+}
+
+void WriteCell(const char* text, int width) {
+  ConWrite(text, width);
+}
+
+void WriteNumberCell(long value, int width) {
+  ConWriteInt(value, width);
+}
+
+// value with one decimal, in width columns.
+void WriteTenths(double value, int width) {
+  long tenths = static_cast<long>(value * 10 + (value < 0 ? -0.5 : 0.5));
+  char text[kIntTextCapacity + 2];
+  long whole = tenths / 10;
+  long part = tenths % 10;
+  if (part < 0) part = -part;
+  int length = FormatInt(whole, text);
+  if (tenths < 0 && whole == 0) {
+    for (int i = length; i >= 0; --i) text[i + 1] = text[i];
+    text[0] = '-';
+    ++length;
+  }
+  text[length++] = '.';
+  text[length++] = static_cast<char>('0' + part);
+  text[length] = '\0';
+  ConWrite(text, width);
+}
+
+}  // namespace
+
+SelfPlayTable RunSelfPlay(long games, PlayerKind a, PlayerKind b, uint64_t seed, int think) {
+  SelfPlayTable table{};
+  table.kinds[0] = a;
+  table.kinds[1] = b;
+  double wallStart = Seconds(CLOCK_MONOTONIC);
+  double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+  long playoutMicrosStart = PlayoutMicroseconds();
+  long playoutsStart = PlayoutsPlayed();
+  bool wasMuted = ConMuted();
+  ConSetMuted(true);
+  for (long g = 0; g < games; ++g) {
+    // A is player 0 in the even games: the player who starts alternates.
+    int sideOfA = g % 2 == 0 ? 0 : 1;
+    uint64_t gameSeed = GameSeed(seed, g);
+    ResetGameState();
+    SeedRandom(gameSeed);
+    StartSolo(sideOfA == 0 ? a : b, sideOfA == 0 ? b : a, true, think, gameSeed);
+    SetUpPlayer(0);
+    SetUpPlayer(1);
+    turnCounter = 2;
+    int turns = 0;
+    bool over = false;
+    while (!over && turns < kSelfPlayTurnLimit) {
+      RunTurn();
+      ++turns;
+      over = players[0].life <= 0 || players[1].life <= 0;
+    }
+    if (InPlayout()) EndPlayout();  // a continuation never goes on to the next game
+    ++table.games;
+    table.turns += turns;
+    if (!over) {
+      ++table.draws;
+    } else {
+      int winner = players[0].life <= 0 ? 1 : 0;  // as the winner line names him
+      ++table.wins[winner == sideOfA ? 0 : 1];
+    }
+    for (int p = 0; p < 2; ++p) {
+      SoloFigures figures = SoloFiguresOf(p);
+      int who = p == sideOfA ? 0 : 1;
+      table.decisions[who] += figures.decisions;
+      table.thinkMicros[who] += figures.thinkMicros;
+    }
+  }
+  ConSetMuted(wasMuted);
+  ConSetAnswerSource(nullptr);
+  table.playouts = PlayoutsPlayed() - playoutsStart;
+  table.playoutMicros = PlayoutMicroseconds() - playoutMicrosStart;
+  table.seconds = Seconds(CLOCK_MONOTONIC) - wallStart;
+  table.cpuSeconds = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart +
+                     static_cast<double>(table.playoutMicros) / 1e6;
+  return table;
+}
+
+void WriteSelfPlayTable(const SelfPlayTable& t) {
+  ConWrite("player   ", 0);
+  WriteCell("wins", 8);
+  WriteCell("decisions", 12);
+  WriteCell("per game", 10);
+  WriteCell("ms/decision", 13);
+  ConLineEnd();
+  for (int i = 0; i < 2; ++i) {
+    ConWrite(i == 0 ? "A " : "B ");
+    ConWrite(PlayerKindName(t.kinds[i]));
+    ConWrite("", 7 - static_cast<int>(std::strlen(PlayerKindName(t.kinds[i]))));
+    WriteNumberCell(t.wins[i], 8);
+    WriteNumberCell(t.decisions[i], 12);
+    WriteTenths(t.games > 0 ? static_cast<double>(t.decisions[i]) / static_cast<double>(t.games) : 0,
+                10);
+    double ms = t.decisions[i] > 0 ? static_cast<double>(t.thinkMicros[i]) / 1000.0 /
+                                         static_cast<double>(t.decisions[i])
+                                   : 0;
+    WriteTenths(ms, 13);
+    ConLineEnd();
+  }
+  ConWrite("games ");
+  ConWriteInt(t.games);
+  ConWrite(", draws at the turn limit ");
+  ConWriteInt(t.draws);
+  ConWrite(", average turns ");
+  WriteTenths(t.games > 0 ? static_cast<double>(t.turns) / static_cast<double>(t.games) : 0, 0);
+  ConLineEnd();
+  if (t.playouts > 0) {
+    ConWrite("continuations ");
+    ConWriteInt(t.playouts);
+    ConWrite(", CPU ms per continuation ");
+    WriteTenths(static_cast<double>(t.playoutMicros) / 1000.0 / static_cast<double>(t.playouts), 0);
+    ConLineEnd();
+  }
+  ConWrite("games per second ");
+  WriteTenths(t.seconds > 0 ? static_cast<double>(t.games) / t.seconds : 0, 0);
+  ConWrite(", per CPU-second ");
+  WriteTenths(t.cpuSeconds > 0 ? static_cast<double>(t.games) / t.cpuSeconds : 0, 0);
+  ConLineEnd();
+}

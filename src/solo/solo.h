@@ -1,0 +1,63 @@
+// Solo play: players the computer plays (random, greedy, and the searching computer), who
+// answer the game's questions through the same input path as the keyboard, and headless games
+// between them.
+#pragma once
+
+#include <cstdint>
+
+enum PlayerKind : uint8_t {
+  KIND_HUMAN,     // the keyboard answers
+  KIND_RANDOM,    // uniformly among the legal answers
+  KIND_GREEDY,    // a land, the costliest card it can pay, every attacker, blocks it survives
+  KIND_COMPUTER,  // searches: plays the game out for each choice and keeps the best
+  KIND_ROLLOUT,   // the mix of greedy and random that plays the search's continuations
+};
+
+// Playouts per decision of the computer when --think does not say.
+constexpr int kDefaultThink = 64;
+
+// Parses "computer", "greedy" or "random".
+bool ParsePlayerKind(const char* text, PlayerKind* kind);
+const char* PlayerKindName(PlayerKind kind);
+
+// Puts the solo players in charge: kinds of player 0 and 1; watching passes the keyboard's own
+// questions (the title, the pause after each turn, another game) on its own. seed fixes every
+// choice the players make. Installs the console's answer source.
+void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watching, int think, uint64_t seed);
+
+// From now on the solo players' answers are read from the input, which replays a recording
+// that holds them; they are given (and echoed) as they were, not thought again.
+void SoloReplaysAnswers();
+
+// Figures of one player of the solo players.
+struct SoloFigures {
+  long decisions;      // questions answered with more than one legal answer to choose from
+  long thinkMicros;    // wall-clock time spent choosing them
+};
+SoloFigures SoloFiguresOf(int p);
+
+// ---- Headless games ------------------------------------------------------------------------
+struct SelfPlayTable {
+  PlayerKind kinds[2];  // A and B
+  long games;
+  long wins[2];         // games won by A and by B
+  long draws;           // games stopped at the turn limit
+  long turns;           // turns of all games
+  long decisions[2];
+  long thinkMicros[2];
+  long playouts;        // continuations the computer played
+  long playoutMicros;   // CPU time of those continuations
+  double seconds;       // wall-clock time of the whole run
+  double cpuSeconds;    // CPU time of this process and the continuations
+};
+
+// Turns after which a headless game is stopped as a draw.
+constexpr int kSelfPlayTurnLimit = 400;
+
+// Plays games between A and B without a screen, on decks the players generate from the kept
+// 25-card plan; A is player 0 in the even games, so the sides alternate who starts. Game g is
+// seeded from seed and g alone.
+SelfPlayTable RunSelfPlay(long games, PlayerKind a, PlayerKind b, uint64_t seed, int think);
+
+// Writes the table of a self-play run through the console.
+void WriteSelfPlayTable(const SelfPlayTable& table);

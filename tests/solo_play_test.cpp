@@ -1,0 +1,134 @@
+// The solo players in play: the computer decides from what its player can see, a seeded
+// computer session replays byte for byte, and a game against random ends with a winner.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/action_menu.h"
+#include "core/console.h"
+#include "core/game_state.h"
+#include "core/random.h"
+#include "solo/search.h"
+#include "solo/solo.h"
+#include "support/play_fixtures.h"
+#include "support/process.h"
+#include "support/session.h"
+
+namespace {
+
+constexpr int kTestThink = 6;  // continuations per decision: enough to choose, quick to run
+
+// Ann (player 0) in MAIN 1 with lands out and a choice of casts; Bob holds a hand and has a
+// creature out. Cards 1..12 of each side are set; the rest stays in the library.
+void MidGame() {
+  PlayGame(25, PHASE_MAIN1);
+  PutPlayCard(0, 1, ZONE_HAND, {ATTR_LAND, ATTR_MOUNTAIN});
+  PutPlayCard(0, 2, ZONE_HAND, {ATTR_CREATURE, ATTR_MOUNTAIN}, {2, 2, 2}, {1, 0, 0, 0, 1, 0});
+  PutPlayCard(0, 3, ZONE_HAND, {ATTR_CREATURE, ATTR_MOUNTAIN}, {3, 1, 3}, {2, 0, 0, 0, 1, 0});
+  PutPlayCard(0, 4, ZONE_HAND, {ATTR_SORCERY, ATTR_DAMAGE}, {0, 3, 1}, {0, 0, 0, 0, 1, 0});
+  for (int c = 5; c <= 7; ++c) PutPlayCard(0, c, ZONE_PLAY, {ATTR_LAND, ATTR_MOUNTAIN});
+  PutPlayCard(0, 8, ZONE_PLAY, {ATTR_CREATURE, ATTR_MOUNTAIN}, {2, 2, 2}, {1, 0, 0, 0, 1, 0});
+  for (int c = 9; c <= 25; ++c) PutPlayCard(0, c, ZONE_LIBRARY, {ATTR_LAND, ATTR_MOUNTAIN});
+  for (int c = 1; c <= 5; ++c)
+    PutPlayCard(1, c, ZONE_HAND, {ATTR_CREATURE, ATTR_FOREST}, {c, c, c}, {c - 1, 0, 0, 0, 0, 1});
+  PutPlayCard(1, 6, ZONE_PLAY, {ATTR_CREATURE, ATTR_FOREST}, {3, 3, 3}, {2, 0, 0, 0, 0, 1});
+  for (int c = 7; c <= 9; ++c) PutPlayCard(1, c, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
+  for (int c = 10; c <= 25; ++c)
+    PutPlayCard(1, c, ZONE_LIBRARY, {ATTR_CREATURE, ATTR_FOREST}, {c % 4 + 1, 2, 1},
+                {0, 0, 0, 0, 0, 1});
+  for (int p = 0; p < 2; ++p)
+    for (int c = 1; c <= 25; ++c) {
+      players[p].stats[c].curPower = players[p].stats[c].power;
+      players[p].stats[c].curToughness = players[p].stats[c].toughness;
+    }
+  players[0].life = players[1].life = 15;
+}
+
+// The unseen cards of Ann's view lie otherwise: Bob's hand and library trade cards and
+// numbers, and Ann's library is in another order.
+void RearrangeUnseen() {
+  for (int c = 1; c <= 5; ++c) {  // Bob's hand cards 1..5 swap places with library cards
+    int other = 25 - c;
+    std::swap(players[1].zone[c], players[1].zone[other]);
+    std::swap(players[1].stats[c].number, players[1].stats[other].number);
+  }
+  for (int c = 9; c <= 16; ++c)
+    std::swap(players[0].stats[c].number, players[0].stats[34 - c].number);
+}
+
+TEST(Computer, DealsTheUnseenCardsFromWhatItSeesOnly) {
+  MidGame();
+  RandomStream stream;
+  SeedStream(stream, 42);
+  DealUnseenCards(0, stream);
+  PlayerRecord dealt[2];
+  std::memcpy(dealt, players, sizeof players);
+
+  MidGame();
+  RearrangeUnseen();
+  SeedStream(stream, 42);
+  DealUnseenCards(0, stream);
+  EXPECT_EQ(std::memcmp(dealt, players, sizeof players), 0)
+      << "the deal depends on how the unseen cards lay";
+
+  // The deal keeps the counts and leaves the public zones and Ann's hand alone.
+  MidGame();
+  PlayerRecord before[2];
+  std::memcpy(before, players, sizeof players);
+  int hand = 0, library = 0, moved = 0;
+  for (int c = 1; c <= 25; ++c) {
+    hand += dealt[1].zone[c] == ZONE_HAND;
+    library += dealt[1].zone[c] == ZONE_LIBRARY;
+    moved += dealt[1].zone[c] != before[1].zone[c] || dealt[1].stats[c].number != before[1].stats[c].number;
+    if (InPlay(before[1].zone[c])) {
+      EXPECT_EQ(dealt[1].stats[c].number, c);
+    }
+    if (before[0].zone[c] != ZONE_LIBRARY) {
+      EXPECT_EQ(dealt[0].zone[c], before[0].zone[c]);
+      EXPECT_EQ(dealt[0].stats[c].number, before[0].stats[c].number);
+    }
+  }
+  EXPECT_EQ(hand, 5);
+  EXPECT_EQ(library, 16);
+  EXPECT_GT(moved, 0) << "the deal changed nothing";
+}
+
+// Ann's whole MAIN 1 exchange, played by the computer against Bob, who passes.
+std::string ComputerMainPhase(bool rearranged) {
+  MidGame();
+  if (rearranged) RearrangeUnseen();
+  StartSolo(KIND_COMPUTER, KIND_HUMAN, false, kTestThink, 11);
+  SessionResult r = RunOnConsole(std::string(40, '0'), [] {
+    ActionMenu(true, 0);
+    // A continuation of the search that has played the exchange out ends here.
+    if (InPlayout()) EndPlayout();
+  });
+  ConSetAnswerSource(nullptr);
+  return r.output;
+}
+
+TEST(Computer, DecidesTheSameWhateverTheUnseenCardsAre) {
+  std::string seen = ComputerMainPhase(false);
+  EXPECT_NE(seen.find("Choose Q,E,S,T,C, ,0..9 ->"), std::string::npos);
+  EXPECT_EQ(ComputerMainPhase(true), seen);
+}
+
+// A watched game of the computer against random, run twice by the game binary with one seed:
+// it ends with the winner line, and the second run writes the very same bytes.
+TEST(Computer, SeededGameAgainstRandomEndsWithAWinnerAndReplaysByteForByte) {
+  ScratchFolder folder;  // the automatic saves
+  const std::vector<std::string> args = {"--players=computer,random", "--seed", "9", "--think",
+                                         std::to_string(kTestThink), "--color=never"};
+  ProcessResult first = RunGame(args, "");
+  ProcessResult second = RunGame(args, "");
+  EXPECT_EQ(first.status, 0) << first.errors;
+  bool winner = first.output.find(" winner!!!") != std::string::npos ||
+                first.output.find(" winnner!!!") != std::string::npos;
+  EXPECT_TRUE(winner);
+  EXPECT_EQ(first.output.find("Input ended."), std::string::npos) << "a question went unanswered";
+  EXPECT_NE(first.output.find("Player 1's name is Computer"), std::string::npos);
+  EXPECT_TRUE(first.output == second.output) << "the replay differs";
+}
+
+}  // namespace
