@@ -34,6 +34,22 @@ int16_t FindCardByNumber(bool isPlayer0, int16_t n) {
   return 0;
 }
 
+void TakeCardsByNumber(bool isPlayer0, int size, int16_t cardOf[kMaxNumber + 1]) {
+  if (size > kMaxNumber) size = kMaxNumber;
+  cardOf[0] = 0;
+  for (int k = 1; k <= size; ++k) cardOf[k] = 0;
+  // Counting up from index 1, the first card to carry a number is the one FindCardByNumber
+  // finds; once every number has its card the rest cannot change anything.
+  const PlayerRecord& record = players[isPlayer0 ? 0 : 1];
+  int found = 0;
+  for (int16_t c = 1; c <= kMaxCards && found < size; ++c) {
+    int n = record.stats[c].number;
+    if (n < 1 || n > size || cardOf[n] != 0) continue;
+    cardOf[n] = c;
+    ++found;
+  }
+}
+
 int16_t FindChosenCard(bool isPlayer0, int16_t n) {
   if (n < 1 || n > DeckSize(isPlayer0 ? 0 : 1)) return 0;
   return FindCardByNumber(isPlayer0, n);

@@ -70,8 +70,10 @@ int16_t DrawCard(bool isPlayer0, int p) {
   // written out here rather than through ForEachCardByNumber.
   int16_t c = 0;
   int last = DeckSize(p) < 1 ? 1 : DeckSize(p);
+  int16_t cardOf[kMaxNumber + 1];
+  TakeCardsByNumber(isPlayer0, last, cardOf);
   for (int k = 1; k <= last; ++k) {
-    c = FindCardByNumber(isPlayer0, static_cast<int16_t>(k));
+    c = cardOf[k];
     if (CardIn(p, c, ZONE_LIBRARY)) {
       players[p].zone[c] = ZONE_HAND;
       return c;

@@ -156,6 +156,7 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
       int key = ConReadKey();
       if (key == 'Y' || key == 'y') Shutdown(1);
     }
+    if (ConMuted()) return;  // counted and paused as ever, but nothing to describe
     if (record.zone[c] == ZONE_HAND && record.stats[c].totalCost > record.manaTotal) {
       ConWrite("N/A");
     }

@@ -14,7 +14,7 @@ constexpr int kManaSkillAbove = 10;  // tap codes above make mana; 1..9 free eff
 constexpr int kNoSkillCode = 10;
 
 // Which card each number names, for each player's numbers, and whether the stack zone is empty.
-int16_t cardOfNumber[2][kMaxCards + 1];
+int16_t cardOfNumber[2][kMaxNumber + 1];
 bool stackZoneEmpty;
 
 void Add(AnswerList& out, const Answer& answer) {
@@ -40,13 +40,15 @@ bool SomeTarget(int side, bool sideFlag, uint8_t zones, int filter) {
   return TargetNumbers(side, sideFlag, zones, filter, numbers, 1) > 0;
 }
 
-// Number n answers "Cast Creature No#" with a cast.
-bool CastsCreature(bool flag, int p, int n) {
-  int c = CardByPromptNumber(flag, p, n);
-  bool asInstant = c != 0 && HasAttribute(p, c, ATTR_AS_INSTANT);
-  if (!SorcerySpeed(flag) && !asInstant) return false;
-  return c != 0 && players[p].zone[c] == ZONE_HAND && HasAttribute(p, c, ATTR_CREATURE) &&
-         Payable(p, c);
+// The tests of the menu's card prompts take the card a typed number names (0 for none) and
+// look at its zone first, which turns most cards away at once.
+
+// Card c answers "Cast Creature No#" with a cast.
+bool CastsCreature(bool flag, int p, int c) {
+  if (c == 0 || players[p].zone[c] != ZONE_HAND || !HasAttribute(p, c, ATTR_CREATURE))
+    return false;
+  if (!SorcerySpeed(flag) && !HasAttribute(p, c, ATTR_AS_INSTANT)) return false;
+  return Payable(p, c);
 }
 
 // A sorcery or instant of p is cast when its numbers fit a row and, with a target, one of the
@@ -62,28 +64,25 @@ bool SpellCanBeCast(bool flag, int p, int c) {
   return false;
 }
 
-// Number n answers "Cast Spell No#" with a cast.
-bool CastsSpell(bool flag, int p, int n) {
-  int c = CardByPromptNumber(flag, p, n);
-  bool anyTime =
-      c != 0 && (HasAttribute(p, c, ATTR_AS_INSTANT) || HasAttribute(p, c, ATTR_INSTANT));
+// Card c answers "Cast Spell No#" with a cast.
+bool CastsSpell(bool flag, int p, int c) {
+  if (c == 0 || players[p].zone[c] != ZONE_HAND) return false;
+  bool anyTime = HasAttribute(p, c, ATTR_AS_INSTANT) || HasAttribute(p, c, ATTR_INSTANT);
   if (!SorcerySpeed(flag) && !anyTime) return false;
-  if (c == 0 || players[p].zone[c] != ZONE_HAND || !Payable(p, c)) return false;
+  if (!Payable(p, c)) return false;
   if (HasAttribute(p, c, ATTR_ARTIFACT)) return true;
   if (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT))
     return SpellCanBeCast(flag, p, c);
   return false;
 }
 
-// Number n answers "use skill No#" with a use that does something: mana, a skill on the
+// Card c answers "use skill No#" with a use that does something: mana, a skill on the
 // stack, or a land tapped.
-bool UsesSkill(bool flag, int p, int n) {
-  int c = CardByPromptNumber(flag, p, n);
-  if (c == 0) return false;
+bool UsesSkill(bool flag, int p, int c) {
   const PlayerRecord& r = players[p];
-  bool usable = InPlay(r.zone[c]) && r.tapped[c] == 0;
+  if (c == 0 || !InPlay(r.zone[c]) || r.tapped[c] != 0) return false;
   bool permanent = HasAttribute(p, c, ATTR_CREATURE) || HasAttribute(p, c, ATTR_ARTIFACT);
-  if (usable && permanent && !HasAttribute(p, c, ATTR_SICKNESS)) {
+  if (permanent && !HasAttribute(p, c, ATTR_SICKNESS)) {
     const CardStats& s = r.stats[c];
     if (s.hasTapAbility <= 0 || s.tapAbilityCode == kNoSkillCode) return false;
     int code = s.tapAbilityCode;
@@ -106,19 +105,17 @@ bool UsesSkill(bool flag, int p, int n) {
         static_cast<int8_t>(amount);
     return amount <= r.manaTotal && CanPayCost(skillCost, r.manaPool);
   }
-  return usable && HasAttribute(p, c, ATTR_LAND);
+  return HasAttribute(p, c, ATTR_LAND);
 }
 
-bool TapsLand(bool flag, int p, int n) {
-  int c = CardByPromptNumber(flag, p, n);
+bool TapsLand(int p, int c) {
   const PlayerRecord& r = players[p];
-  return c != 0 && r.zone[c] == ZONE_PLAY && HasAttribute(p, c, ATTR_LAND) && r.tapped[c] == 0;
+  return c != 0 && r.zone[c] == ZONE_PLAY && r.tapped[c] == 0 && HasAttribute(p, c, ATTR_LAND);
 }
 
-bool PlaysLand(bool flag, int p, int n) {
-  int c = CardByPromptNumber(flag, p, n);
-  return LandPlayAllowed(p) && c != 0 && players[p].zone[c] == ZONE_HAND &&
-         HasAttribute(p, c, ATTR_LAND);
+bool PlaysLand(int p, int c) {
+  return c != 0 && players[p].zone[c] == ZONE_HAND && HasAttribute(p, c, ATTR_LAND) &&
+         LandPlayAllowed(p);
 }
 
 // Whether some number 1..the prompt's range passes test.
@@ -168,11 +165,22 @@ void MenuAnswers(const Question& q, AnswerList& out) {
   bool f = q.flag;
   int p = q.player;
   Add(out, KeyAnswer('0'));
-  if (AnyNumber(f, [&](int n) { return PlaysLand(f, p, n); })) Add(out, KeyAnswer('3'));
-  if (AnyNumber(f, [&](int n) { return TapsLand(f, p, n); })) Add(out, KeyAnswer('4'));
-  if (AnyNumber(f, [&](int n) { return CastsCreature(f, p, n); })) Add(out, KeyAnswer('5'));
-  if (AnyNumber(f, [&](int n) { return CastsSpell(f, p, n); })) Add(out, KeyAnswer('6'));
-  if (AnyNumber(f, [&](int n) { return UsesSkill(f, p, n); })) Add(out, KeyAnswer('7'));
+  // Keys 3 to 7 in one walk over the prompt's numbers, each card looked up once.
+  bool land = false, tap = false, creature = false, spell = false, skill = false;
+  for (int n = 1; n <= PromptNumbers(f); ++n) {
+    int c = CardByPromptNumber(f, p, n);
+    if (c == 0) continue;
+    land = land || PlaysLand(p, c);
+    tap = tap || TapsLand(p, c);
+    creature = creature || CastsCreature(f, p, c);
+    spell = spell || CastsSpell(f, p, c);
+    skill = skill || UsesSkill(f, p, c);
+  }
+  if (land) Add(out, KeyAnswer('3'));
+  if (tap) Add(out, KeyAnswer('4'));
+  if (creature) Add(out, KeyAnswer('5'));
+  if (spell) Add(out, KeyAnswer('6'));
+  if (skill) Add(out, KeyAnswer('7'));
   if (MayDeclareAttack(f, p)) Add(out, KeyAnswer('8'));
   if (MayDeclareBlock(f, p)) Add(out, KeyAnswer('9'));
   if (currentPhase >= PHASE_MAIN1 && currentPhase <= PHASE_MAIN2) Add(out, KeyAnswer('E'));
@@ -281,16 +289,8 @@ int AnswerNumber(const Answer& answer) {
 // ---- Rules ---------------------------------------------------------------------------------
 
 void TakeNumberTable() {
-  for (int owner = 0; owner < 2; ++owner) {
-    int16_t* table = cardOfNumber[owner];
-    int size = DeckSize(owner);
-    for (int n = 0; n <= size && n <= kMaxCards; ++n) table[n] = 0;
-    // From the top down, so the lowest card index carrying a number is the one kept.
-    for (int c = kMaxCards; c >= 1; --c) {
-      int n = players[owner].stats[c].number;
-      if (n >= 1 && n <= size) table[n] = static_cast<int16_t>(c);
-    }
-  }
+  for (int owner = 0; owner < 2; ++owner)
+    TakeCardsByNumber(owner == 0, DeckSize(owner), cardOfNumber[owner]);
   stackZoneEmpty = StackZoneEmpty();
 }
 
@@ -404,19 +404,19 @@ void LegalAnswers(const Question& q, AnswerList& out) {
       MenuAnswers(q, out);
       return;
     case QUESTION_PLAY_LAND:
-      NumbersThat(out, f, [&](int n) { return PlaysLand(f, p, n); }, false);
+      NumbersThat(out, f, [&](int n) { return PlaysLand(p, CardByPromptNumber(f, p, n)); }, false);
       break;
     case QUESTION_TAP_LAND:
-      NumbersThat(out, f, [&](int n) { return TapsLand(f, p, n); }, true);
+      NumbersThat(out, f, [&](int n) { return TapsLand(p, CardByPromptNumber(f, p, n)); }, true);
       return;
     case QUESTION_CAST_CREATURE:
-      NumbersThat(out, f, [&](int n) { return CastsCreature(f, p, n); }, true);
+      NumbersThat(out, f, [&](int n) { return CastsCreature(f, p, CardByPromptNumber(f, p, n)); }, true);
       return;
     case QUESTION_CAST_SPELL:
-      NumbersThat(out, f, [&](int n) { return CastsSpell(f, p, n); }, true);
+      NumbersThat(out, f, [&](int n) { return CastsSpell(f, p, CardByPromptNumber(f, p, n)); }, true);
       return;
     case QUESTION_USE_SKILL:
-      NumbersThat(out, f, [&](int n) { return UsesSkill(f, p, n); }, true);
+      NumbersThat(out, f, [&](int n) { return UsesSkill(f, p, CardByPromptNumber(f, p, n)); }, true);
       return;
     case QUESTION_SPELL_TARGET:
       SpellTargetAnswers(q, out);
