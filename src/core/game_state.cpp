@@ -38,16 +38,7 @@ void TakeCardsByNumber(bool isPlayer0, int size, int16_t cardOf[kMaxNumber + 1])
   if (size > kMaxNumber) size = kMaxNumber;
   cardOf[0] = 0;
   for (int k = 1; k <= size; ++k) cardOf[k] = 0;
-  // Counting up from index 1, the first card to carry a number is the one FindCardByNumber
-  // finds; once every number has its card the rest cannot change anything.
-  const PlayerRecord& record = players[isPlayer0 ? 0 : 1];
-  int found = 0;
-  for (int16_t c = 1; c <= kMaxCards && found < size; ++c) {
-    int n = record.stats[c].number;
-    if (n < 1 || n > size || cardOf[n] != 0) continue;
-    cardOf[n] = c;
-    ++found;
-  }
+  ForEachFoundCard(isPlayer0, size, [&](int n, int c) { cardOf[n] = static_cast<int16_t>(c); });
 }
 
 int16_t FindChosenCard(bool isPlayer0, int16_t n) {

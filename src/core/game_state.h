@@ -204,6 +204,29 @@ inline int DeckSize(int p) {
 // a plan entry can name.
 constexpr int kMaxNumber = 127;
 
+// Visits each card that some display number k = 1..size (at most kMaxNumber) finds with
+// FindCardByNumber(isPlayer0, k), as visit(k, c), in increasing card index rather than number
+// order: the first card to carry a number is the one found, and once every number has its
+// card the rest cannot change anything. The visit must not change display numbers.
+template <typename Visit>
+inline void ForEachFoundCard(bool isPlayer0, int size, Visit visit) {
+  if (size > kMaxNumber) size = kMaxNumber;
+  const PlayerRecord& record = players[isPlayer0 ? 0 : 1];
+  uint64_t seenLow = 0, seenHigh = 0;  // the numbers 0..63 and 64..127 found so far
+  int found = 0;
+  for (int c = 1; c <= kMaxCards && found < size; ++c) {
+    int n = record.stats[c].number;
+    if (n < 1 || n > size) continue;
+    uint64_t bit = uint64_t{1} << (n & 63);
+    bool low = n < 64;
+    if (((low ? seenLow : seenHigh) & bit) != 0) continue;
+    seenLow |= low ? bit : 0;
+    seenHigh |= low ? 0 : bit;
+    ++found;
+    visit(n, c);
+  }
+}
+
 // Which card each display number finds: cardOf[k] = FindCardByNumber(isPlayer0, k) for
 // k = 1..size (at most kMaxNumber), taken in one pass over the cards; cardOf[0] is 0.
 void TakeCardsByNumber(bool isPlayer0, int size, int16_t cardOf[kMaxNumber + 1]);

@@ -13,9 +13,20 @@ namespace {
 constexpr int kManaSkillAbove = 10;  // tap codes above make mana; 1..9 free effects; <= 0 paid
 constexpr int kNoSkillCode = 10;
 
-// Which card each number names, for each player's numbers, and whether the stack zone is empty.
+// Which card each number names, for each player's numbers (each taken when first asked for),
+// and whether the stack zone is empty.
 int16_t cardOfNumber[2][kMaxNumber + 1];
+bool numbersTaken[2];
+bool stackZoneTaken;
 bool stackZoneEmpty;
+
+bool StackZoneIsEmpty() {
+  if (!stackZoneTaken) {
+    stackZoneEmpty = StackZoneEmpty();
+    stackZoneTaken = true;
+  }
+  return stackZoneEmpty;
+}
 
 void Add(AnswerList& out, const Answer& answer) {
   if (out.count < kMaxAnswers) out.items[out.count++] = answer;
@@ -35,9 +46,20 @@ bool Payable(int p, int c) {
   return r.stats[c].totalCost <= r.manaTotal && CanPayCost(r.costs[c].mana, r.manaPool);
 }
 
+// Whether some card that a number 1..the prompt's range finds passes test(c). The cards are
+// met in any order, which does not change the answer, so no number table is needed.
+template <typename Test>
+bool AnyPromptCard(bool flag, Test test) {
+  bool any = false;
+  ForEachFoundCard(flag, PromptNumbers(flag), [&](int, int c) { any = any || test(c); });
+  return any;
+}
+
 bool SomeTarget(int side, bool sideFlag, uint8_t zones, int filter) {
-  int16_t numbers[1];
-  return TargetNumbers(side, sideFlag, zones, filter, numbers, 1) > 0;
+  // As CardByPromptNumber: the card must also lie within side's deck.
+  return AnyPromptCard(sideFlag, [&](int c) {
+    return c <= DeckSize(side) && TargetFits(side, c, zones, filter);
+  });
 }
 
 // The tests of the menu's card prompts take the card a typed number names (0 for none) and
@@ -118,15 +140,6 @@ bool PlaysLand(int p, int c) {
          LandPlayAllowed(p);
 }
 
-// Whether some number 1..the prompt's range passes test.
-template <typename Test>
-bool AnyNumber(bool flag, Test test) {
-  for (int n = 1; n <= PromptNumbers(flag); ++n) {
-    if (test(n)) return true;
-  }
-  return false;
-}
-
 // Every number 1..the prompt's range that passes test, then 0 when zeroToo.
 template <typename Test>
 void NumbersThat(AnswerList& out, bool flag, Test test, bool zeroToo) {
@@ -149,33 +162,33 @@ bool MayDeclareAttack(bool flag, int p) {
   // From UPKEEP to ATTACK the active player's first attack is allowed.
   bool ownFirstAttack = players[p].attackDeclared == 0 && activeIsPlayer0 == flag;
   if (!ownFirstAttack || currentPhase > PHASE_ATTACK) return false;
-  return AnyNumber(flag, [&](int n) { return AttackerReady(p, PromptCard(flag, n)); });
+  return AnyPromptCard(flag, [&](int c) { return AttackerReady(p, c); });
 }
 
 bool MayDeclareBlock(bool flag, int b) {
   int a = Opponent(b);
   if (players[a].attackDeclared == 0 || currentPhase != PHASE_BLOCK) return false;
-  return AnyNumber(flag, [&](int n) {
-    int k = PromptCard(flag, n);
-    return BlockerReady(b, k) && BlockerHasAttacker(b, k);
-  });
+  return AnyPromptCard(flag, [&](int k) { return BlockerReady(b, k) && BlockerHasAttacker(b, k); });
 }
 
 void MenuAnswers(const Question& q, AnswerList& out) {
   bool f = q.flag;
   int p = q.player;
   Add(out, KeyAnswer('0'));
-  // Keys 3 to 7 in one walk over the prompt's numbers, each card looked up once.
+  // Keys 3 to 7 in one walk over the cards the prompt's numbers find.
   bool land = false, tap = false, creature = false, spell = false, skill = false;
-  for (int n = 1; n <= PromptNumbers(f); ++n) {
-    int c = CardByPromptNumber(f, p, n);
-    if (c == 0) continue;
-    land = land || PlaysLand(p, c);
-    tap = tap || TapsLand(p, c);
-    creature = creature || CastsCreature(f, p, c);
-    spell = spell || CastsSpell(f, p, c);
-    skill = skill || UsesSkill(f, p, c);
-  }
+  ForEachFoundCard(f, PromptNumbers(f), [&](int, int c) {
+    if (c > DeckSize(p)) return;  // as CardByPromptNumber
+    uint8_t zone = players[p].zone[c];
+    if (zone == ZONE_HAND) {
+      land = land || PlaysLand(p, c);
+      creature = creature || CastsCreature(f, p, c);
+      spell = spell || CastsSpell(f, p, c);
+    } else if (InPlay(zone)) {
+      tap = tap || TapsLand(p, c);
+      skill = skill || UsesSkill(f, p, c);
+    }
+  });
   if (land) Add(out, KeyAnswer('3'));
   if (tap) Add(out, KeyAnswer('4'));
   if (creature) Add(out, KeyAnswer('5'));
@@ -289,14 +302,17 @@ int AnswerNumber(const Answer& answer) {
 // ---- Rules ---------------------------------------------------------------------------------
 
 void TakeNumberTable() {
-  for (int owner = 0; owner < 2; ++owner)
-    TakeCardsByNumber(owner == 0, DeckSize(owner), cardOfNumber[owner]);
-  stackZoneEmpty = StackZoneEmpty();
+  numbersTaken[0] = numbersTaken[1] = false;
+  stackZoneTaken = false;
 }
 
 int PromptCard(bool flag, int number) {
   int owner = flag ? 0 : 1;
   if (number < 1 || number > DeckSize(owner)) return 0;
+  if (!numbersTaken[owner]) {
+    TakeCardsByNumber(owner == 0, DeckSize(owner), cardOfNumber[owner]);
+    numbersTaken[owner] = true;
+  }
   return cardOfNumber[owner][number];
 }
 
@@ -307,11 +323,11 @@ int CardByPromptNumber(bool flag, int p, int number) {
 }
 
 bool SorcerySpeed(bool flag) {
-  return stackZoneEmpty && MainPhase() && activeIsPlayer0 == flag;
+  return MainPhase() && activeIsPlayer0 == flag && StackZoneIsEmpty();
 }
 
 bool LandPlayAllowed(int p) {
-  return players[p].landPlayed == 0 && stackZoneEmpty && MainPhase();
+  return players[p].landPlayed == 0 && MainPhase() && StackZoneIsEmpty();
 }
 
 bool AttackerReady(int p, int c) {
