@@ -32,6 +32,26 @@ void WriteQuestion(int p, const char* question) {
   ConLineEnd();
 }
 
+// Card `from` of p no longer carries number v and card `to` now does: the first card carrying
+// v (cardOf[v], for numbers 1..n) is brought up to date.
+void NumberMoved(int16_t cardOf[kMaxNumber + 1], int p, int n, int v, int from, int to) {
+  if (v < 1 || v > n || v > kMaxNumber) return;
+  int first = cardOf[v];
+  if (first != from) {  // the first carrier still carries v, unless the new one comes before
+    if (to < first) cardOf[v] = static_cast<int16_t>(to);
+    return;
+  }
+  // The first carrier gave v away: the next one after it, or the new one if that comes first.
+  int next = to;
+  for (int c = from + 1; c < to; ++c) {
+    if (players[p].stats[c].number == v) {
+      next = c;
+      break;
+    }
+  }
+  cardOf[v] = static_cast<int16_t>(next);
+}
+
 // True when at least two numbers 1..n can take part in an exchange.
 bool TwoExchangeable(const int16_t cardOf[kMaxNumber + 1], int p, int n) {
   int usable = 0;
@@ -89,12 +109,9 @@ void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
     int8_t other = players[p].stats[b].number;
     players[p].stats[a].number = other;
     players[p].stats[b].number = held;
-    if (!ownNumbers) continue;
-    const int exchanged[2] = {held, other};
-    for (int number : exchanged) {
-      if (number >= 1 && number <= n && number <= kMaxNumber)
-        cardOf[number] = FindCardByNumber(isPlayer0, static_cast<int16_t>(number));
-    }
+    if (!ownNumbers || held == other) continue;
+    NumberMoved(cardOf, p, n, held, a, b);
+    NumberMoved(cardOf, p, n, other, b, a);
   }
 }
 
