@@ -90,6 +90,10 @@ void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
   int16_t cardOf[kMaxNumber + 1];
   TakeCardsByNumber(isPlayer0, n, cardOf);
   bool ownNumbers = (isPlayer0 ? 0 : 1) == p;
+  // When cards 1..n carry the numbers 1..n once each, as in every deck the game makes, they
+  // still do after any exchange among them, and the two numbers simply change cards.
+  bool permutation = ownNumbers && n >= 1 && n <= kMaxCards;
+  for (int k = 1; k <= n && permutation; ++k) permutation = cardOf[k] != 0 && cardOf[k] <= n;
   for (int i = 0; i < exchanges; ++i) {
     // The draws below need two numbers that can pass. In a deck the game made, exchanges never
     // change how many can; in a damaged deck file (numbers on cards outside 1..n) they can,
@@ -110,6 +114,11 @@ void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
     players[p].stats[a].number = other;
     players[p].stats[b].number = held;
     if (!ownNumbers || held == other) continue;
+    if (permutation) {
+      cardOf[held] = static_cast<int16_t>(b);
+      cardOf[other] = static_cast<int16_t>(a);
+      continue;
+    }
     NumberMoved(cardOf, p, n, held, a, b);
     NumberMoved(cardOf, p, n, other, b, a);
   }

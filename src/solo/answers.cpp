@@ -158,27 +158,32 @@ bool BlockerHasAttacker(int b, int k) {
   return false;
 }
 
-bool MayDeclareAttack(bool flag, int p) {
-  // From UPKEEP to ATTACK the active player's first attack is allowed.
+// The menu of flag and p may offer an attack now, given a creature ready to attack: from
+// UPKEEP to ATTACK the active player's first attack is allowed.
+bool AttackAllowed(bool flag, int p) {
   bool ownFirstAttack = players[p].attackDeclared == 0 && activeIsPlayer0 == flag;
-  if (!ownFirstAttack || currentPhase > PHASE_ATTACK) return false;
-  return AnyPromptCard(flag, [&](int c) { return AttackerReady(p, c); });
+  return ownFirstAttack && currentPhase <= PHASE_ATTACK;
 }
 
-bool MayDeclareBlock(bool flag, int b) {
-  int a = Opponent(b);
-  if (players[a].attackDeclared == 0 || currentPhase != PHASE_BLOCK) return false;
-  return AnyPromptCard(flag, [&](int k) { return BlockerReady(b, k) && BlockerHasAttacker(b, k); });
+// The menu of b may offer a block now, given a creature that can block an attacker.
+bool BlockAllowed(int b) {
+  return players[Opponent(b)].attackDeclared != 0 && currentPhase == PHASE_BLOCK;
 }
 
 void MenuAnswers(const Question& q, AnswerList& out) {
   bool f = q.flag;
   int p = q.player;
   Add(out, KeyAnswer('0'));
-  // Keys 3 to 7 in one walk over the cards the prompt's numbers find.
+  // Keys 3 to 9 in one walk over the cards the prompt's numbers find.
+  bool mayAttack = AttackAllowed(f, p), mayBlock = BlockAllowed(p);
   bool land = false, tap = false, creature = false, spell = false, skill = false;
+  bool attack = false, block = false;
   ForEachFoundCard(f, PromptNumbers(f), [&](int, int c) {
-    if (c > DeckSize(p)) return;  // as CardByPromptNumber
+    // The attack and block prompts take any card found (as PromptCard), the others only
+    // those within p's deck (as CardByPromptNumber).
+    attack = attack || (mayAttack && AttackerReady(p, c));
+    block = block || (mayBlock && BlockerReady(p, c) && BlockerHasAttacker(p, c));
+    if (c > DeckSize(p)) return;
     uint8_t zone = players[p].zone[c];
     if (zone == ZONE_HAND) {
       land = land || PlaysLand(p, c);
@@ -194,8 +199,8 @@ void MenuAnswers(const Question& q, AnswerList& out) {
   if (creature) Add(out, KeyAnswer('5'));
   if (spell) Add(out, KeyAnswer('6'));
   if (skill) Add(out, KeyAnswer('7'));
-  if (MayDeclareAttack(f, p)) Add(out, KeyAnswer('8'));
-  if (MayDeclareBlock(f, p)) Add(out, KeyAnswer('9'));
+  if (attack) Add(out, KeyAnswer('8'));
+  if (block) Add(out, KeyAnswer('9'));
   if (currentPhase >= PHASE_MAIN1 && currentPhase <= PHASE_MAIN2) Add(out, KeyAnswer('E'));
   if (SpellStack[0].cardNumber > 0) {
     Add(out, KeyAnswer('S'));
