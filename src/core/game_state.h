@@ -216,7 +216,7 @@ inline void ForEachFoundCard(bool isPlayer0, int size, Visit visit) {
   int found = 0;
   for (int c = 1; c <= kMaxCards && found < size; ++c) {
     int n = record.stats[c].number;
-    if (n < 1 || n > size) continue;
+    if (static_cast<unsigned>(n - 1) >= static_cast<unsigned>(size)) continue;  // not 1..size
     uint64_t bit = uint64_t{1} << (n & 63);
     bool low = n < 64;
     if (((low ? seenLow : seenHigh) & bit) != 0) continue;

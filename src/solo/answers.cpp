@@ -89,13 +89,13 @@ bool SpellCanBeCast(bool flag, int p, int c) {
 // Card c answers "Cast Spell No#" with a cast.
 bool CastsSpell(bool flag, int p, int c) {
   if (c == 0 || players[p].zone[c] != ZONE_HAND) return false;
+  bool artifact = HasAttribute(p, c, ATTR_ARTIFACT);
+  if (!artifact && !HasAttribute(p, c, ATTR_SORCERY) && !HasAttribute(p, c, ATTR_INSTANT))
+    return false;  // nothing this prompt casts
   bool anyTime = HasAttribute(p, c, ATTR_AS_INSTANT) || HasAttribute(p, c, ATTR_INSTANT);
   if (!SorcerySpeed(flag) && !anyTime) return false;
   if (!Payable(p, c)) return false;
-  if (HasAttribute(p, c, ATTR_ARTIFACT)) return true;
-  if (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT))
-    return SpellCanBeCast(flag, p, c);
-  return false;
+  return artifact || SpellCanBeCast(flag, p, c);
 }
 
 // Card c answers "use skill No#" with a use that does something: mana, a skill on the
@@ -179,19 +179,19 @@ void MenuAnswers(const Question& q, AnswerList& out) {
   bool land = false, tap = false, creature = false, spell = false, skill = false;
   bool attack = false, block = false;
   ForEachFoundCard(f, PromptNumbers(f), [&](int, int c) {
-    // The attack and block prompts take any card found (as PromptCard), the others only
-    // those within p's deck (as CardByPromptNumber).
-    attack = attack || (mayAttack && AttackerReady(p, c));
-    block = block || (mayBlock && BlockerReady(p, c) && BlockerHasAttacker(p, c));
-    if (c > DeckSize(p)) return;
     uint8_t zone = players[p].zone[c];
-    if (zone == ZONE_HAND) {
+    if (InPlay(zone)) {
+      // The attack and block prompts take any card found (as PromptCard), the others only
+      // those within p's deck (as CardByPromptNumber).
+      attack = attack || (mayAttack && AttackerReady(p, c));
+      block = block || (mayBlock && BlockerReady(p, c) && BlockerHasAttacker(p, c));
+      if (c > DeckSize(p)) return;
+      tap = tap || TapsLand(p, c);
+      skill = skill || UsesSkill(f, p, c);
+    } else if (zone == ZONE_HAND && c <= DeckSize(p)) {
       land = land || PlaysLand(p, c);
       creature = creature || CastsCreature(f, p, c);
       spell = spell || CastsSpell(f, p, c);
-    } else if (InPlay(zone)) {
-      tap = tap || TapsLand(p, c);
-      skill = skill || UsesSkill(f, p, c);
     }
   });
   if (land) Add(out, KeyAnswer('3'));
