@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/game_state.h"
+#include "core/random.h"
 #include "deck/deck.h"
 #include "support/session.h"
 
@@ -151,6 +153,85 @@ TEST(ShuffleLibrary, StaysInsideTheCardsOnADamagedRecord) {
   for (int c = 1; c <= kMaxCards; ++c) ++after[players[0].stats[c].number];
   for (int n = 0; n < 128; ++n) EXPECT_EQ(after[n], held[n]) << "number " << n;
 }
+
+// The shuffle as the rule reads, every number looked up afresh at every draw: the reference
+// the shuffle's own bookkeeping of which card each number finds must agree with.
+bool ReferenceExchangeable(bool isPlayer0, int p, int n) {
+  if (n > kMaxCards) return false;
+  int c = FindCardByNumber(isPlayer0, static_cast<int16_t>(n));
+  return c != 0 && players[p].zone[c] == ZONE_LIBRARY;
+}
+
+void ReferenceShuffle(bool isPlayer0, int p, int exchanges) {
+  int n = DeckSize(p);
+  for (int i = 0; i < exchanges; ++i) {
+    int usable = 0;
+    for (int k = 1; k <= n && usable < 2; ++k) usable += ReferenceExchangeable(isPlayer0, p, k);
+    if (usable < 2) return;
+    int a, b;
+    do a = 1 + Random(n);
+    while (!ReferenceExchangeable(isPlayer0, p, a));
+    do b = 1 + Random(n);
+    while (b == a || !ReferenceExchangeable(isPlayer0, p, b));
+    std::swap(players[p].stats[a].number, players[p].stats[b].number);
+  }
+}
+
+struct DamagedShuffleCase {
+  const char* what;
+  int deckSize;
+  bool isPlayer0;  // the flag the shuffle of player 0 runs with
+  int (*numberOf)(int c);
+  int (*zoneOf)(int c);
+};
+
+class ShuffleOnDamagedRecords : public ::testing::TestWithParam<DamagedShuffleCase> {};
+
+TEST_P(ShuffleOnDamagedRecords, DrawsAndExchangesAsLookingEveryNumberUpAfresh) {
+  const DamagedShuffleCase& t = GetParam();
+  auto build = [&] {
+    FreshGame(21);
+    deckPlans[0].entry[PLAN_DECK_SIZE] = static_cast<int8_t>(t.deckSize);
+    deckPlans[1].entry[PLAN_DECK_SIZE] = static_cast<int8_t>(t.deckSize);
+    for (int p = 0; p < 2; ++p) {
+      for (int c = 1; c <= kMaxCards; ++c) PutCard(p, c, t.numberOf(c), t.zoneOf(c), {ATTR_LAND});
+    }
+  };
+  std::vector<int> expected, got;
+  build();
+  ReferenceShuffle(t.isPlayer0, 0, 100);
+  for (int c = 1; c <= kMaxCards; ++c) expected.push_back(players[0].stats[c].number);
+  expected.push_back(Random(1000000));  // the same draws were taken
+  build();
+  ShuffleLibrary(t.isPlayer0, 0, 100);
+  for (int c = 1; c <= kMaxCards; ++c) got.push_back(players[0].stats[c].number);
+  got.push_back(Random(1000000));
+  EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ShuffleOnDamagedRecords,
+    ::testing::Values(
+        // doubles inside the deck: the lower card carrying a number is the one found, and an
+        // exchange can hand the number on to the next card carrying it
+        DamagedShuffleCase{"doubles", 30, true,
+                           [](int c) { return c > 30       ? 0
+                                              : c % 2 == 0 ? c
+                                                           : (c + 1) / 2; },
+                           [](int c) { return c % 2 == 0 ? int{ZONE_HAND} : int{ZONE_LIBRARY}; }},
+        // an earlier, bigger deck's numbers left above this one's cards
+        DamagedShuffleCase{"leftovers", 25, true, [](int c) { return c <= 25 ? 26 - c : c - 20; },
+                           [](int) { return int{ZONE_LIBRARY}; }},
+        // numbers outside the deck, and a deck size above the card slots
+        DamagedShuffleCase{
+            "outside", 127, true, [](int c) { return c % 7 == 0 ? -c : 128 - c; },
+            [](int c) { return c % 3 == 0 ? int{ZONE_GRAVEYARD} : int{ZONE_LIBRARY}; }},
+        // player 0's cards shuffled by the other player's numbers
+        DamagedShuffleCase{"crossed", 20, false, [](int c) { return c <= 20 ? 1 + c % 7 : c; },
+                           [](int c) { return c % 2 == 0 ? int{ZONE_LIBRARY} : int{ZONE_HAND}; }}),
+    [](const ::testing::TestParamInfo<DamagedShuffleCase>& param) {
+      return std::string(param.param.what);
+    });
 
 TEST(ShuffleLibrary, StopsWhenExchangesLeaveTooFewLibraryNumbers) {
   // A deck file that passes the load: every number 1..3 finds a card, but cards 1 and 4 lie

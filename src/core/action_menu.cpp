@@ -197,6 +197,11 @@ const char* const kCommandItems[] = {"(Q)uit ", "(E)nd Turn ", " S,T Stack resol
 }  // namespace
 
 void ShowStatus(bool f, int p) {
+  int promptColour = f ? PC_GREEN : PC_LIGHT_BLUE;  // what the player's key is echoed in
+  if (ConMuted()) {
+    ConSetTextColour(promptColour);  // all the block leaves behind when nothing is written
+    return;
+  }
   int q = Opponent(p);
   ConLineEnd();
   ConWrite("[", 50);
@@ -219,7 +224,7 @@ void ShowStatus(bool f, int p) {
   for (const char* item : kPlayItems) ConWrite(item);
   ConLineEnd();
   ConWrite("Choose Q,E,S,T,C, ,0..9 ->");
-  ConSetTextColour(f ? PC_GREEN : PC_LIGHT_BLUE);
+  ConSetTextColour(promptColour);
 }
 
 void ActionMenu(bool isPlayer0, int p) {

@@ -277,6 +277,7 @@ int SafeText(const uint8_t* text, int length, char* out, int capacity) {
 }
 
 void ConWrite(const char* text, int width) {
+  if (muted) return;  // not even measured
   ConWriteBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)), width);
 }
 

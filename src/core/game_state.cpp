@@ -34,6 +34,13 @@ int16_t FindCardByNumber(bool isPlayer0, int16_t n) {
   return 0;
 }
 
+void TakeCardsByNumber(bool isPlayer0, int size, int16_t cardOf[kMaxNumber + 1]) {
+  if (size > kMaxNumber) size = kMaxNumber;
+  cardOf[0] = 0;
+  for (int k = 1; k <= size; ++k) cardOf[k] = 0;
+  ForEachFoundCard(isPlayer0, size, [&](int n, int c) { cardOf[n] = static_cast<int16_t>(c); });
+}
+
 int16_t FindChosenCard(bool isPlayer0, int16_t n) {
   if (n < 1 || n > DeckSize(isPlayer0 ? 0 : 1)) return 0;
   return FindCardByNumber(isPlayer0, n);

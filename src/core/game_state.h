@@ -200,15 +200,57 @@ inline int DeckSize(int p) {
   return deckPlans[p].entry[PLAN_DECK_SIZE];
 }
 
+// The highest display number a card can carry (a signed byte), and so the longest deck size
+// a plan entry can name.
+constexpr int kMaxNumber = 127;
+
+// Visits each card that some display number k = 1..size (at most kMaxNumber) finds with
+// FindCardByNumber(isPlayer0, k), as visit(k, c), in increasing card index rather than number
+// order: the first card to carry a number is the one found, and once every number has its
+// card the rest cannot change anything. The visit must not change display numbers.
+template <typename Visit>
+inline void ForEachFoundCard(bool isPlayer0, int size, Visit visit) {
+  if (size > kMaxNumber) size = kMaxNumber;
+  const PlayerRecord& record = players[isPlayer0 ? 0 : 1];
+  uint64_t seenLow = 0, seenHigh = 0;  // the numbers 0..63 and 64..127 found so far
+  int found = 0;
+  for (int c = 1; c <= kMaxCards && found < size; ++c) {
+    int n = record.stats[c].number;
+    if (static_cast<unsigned>(n - 1) >= static_cast<unsigned>(size)) continue;  // not 1..size
+    uint64_t bit = uint64_t{1} << (n & 63);
+    bool low = n < 64;
+    if (((low ? seenLow : seenHigh) & bit) != 0) continue;
+    seenLow |= low ? bit : 0;
+    seenHigh |= low ? 0 : bit;
+    ++found;
+    visit(n, c);
+  }
+}
+
+// Which card each display number finds: cardOf[k] = FindCardByNumber(isPlayer0, k) for
+// k = 1..size (at most kMaxNumber), taken in one pass over the cards; cardOf[0] is 0.
+void TakeCardsByNumber(bool isPlayer0, int size, int16_t cardOf[kMaxNumber + 1]);
+
+// A checked build's report of a display number that changed during a walk by number: it
+// writes the fault and aborts.
+[[noreturn]] void NumbersChangedInWalk();
+
 // Walks player p's cards by display number: for k = 1..p's deck size, in increasing order,
 // calls visit(k, c) with the card c that FindCardByNumber(isPlayer0, k) finds, skipping the
-// numbers that find none. Each number is looked up when it is reached, so a card that leaves
-// a zone during the walk is neither skipped nor met twice.
+// numbers that find none. Display numbers change only when a deck is shuffled, made, loaded or
+// dealt anew by the computer's search, never during a walk, so they are looked up once at its
+// start; zones may change, and a card that leaves a zone during the walk is neither skipped
+// nor met twice. A checked build looks each number up again when it is reached.
 template <typename Visit>
 inline void ForEachCardByNumber(bool isPlayer0, int p, Visit visit) {
   int size = deckPlans[p].entry[0];
+  int16_t cardOf[kMaxNumber + 1];
+  TakeCardsByNumber(isPlayer0, size, cardOf);
   for (int k = 1; k <= size; ++k) {
-    int16_t c = FindCardByNumber(isPlayer0, static_cast<int16_t>(k));
+    int16_t c = cardOf[k];
+#ifdef VELLUMAR_CHECKED
+    if (c != FindCardByNumber(isPlayer0, static_cast<int16_t>(k))) NumbersChangedInWalk();
+#endif
     if (c != 0) visit(k, static_cast<int>(c));
   }
 }

@@ -154,6 +154,13 @@ void CheckStateAfter(const char* step) {
   WriteAll(STDERR_FILENO, line.text, static_cast<size_t>(line.used));
   std::abort();
 }
+
+void NumbersChangedInWalk() {
+  ConFlush();
+  const char text[] = "vellumar: a display number changed during a walk by number\n";
+  WriteAll(STDERR_FILENO, text, sizeof text - 1);
+  std::abort();
+}
 #else
 void CheckStateAfter(const char*) {}
 #endif

@@ -50,7 +50,8 @@ void BeginningPhase(bool isPlayer0, int p) {
     int owner = active ? p : q;
     PlayerRecord& record = players[owner];
     record.hasActed = 0;
-    ForEachCardByNumber(active ? isPlayer0 : !isPlayer0, owner, [&](int, int c) {
+    // Each card is put right on its own, so the order they are met in does not matter.
+    ForEachFoundCard(active ? isPlayer0 : !isPlayer0, DeckSize(owner), [&](int, int c) {
       if (!InPlay(record.zone[c])) return;
       record.zone[c] = ZONE_PLAY;  // attackers and blockers come home
       ClearTurnState(owner, c);
@@ -70,8 +71,10 @@ int16_t DrawCard(bool isPlayer0, int p) {
   // written out here rather than through ForEachCardByNumber.
   int16_t c = 0;
   int last = DeckSize(p) < 1 ? 1 : DeckSize(p);
+  int16_t cardOf[kMaxNumber + 1];
+  TakeCardsByNumber(isPlayer0, last, cardOf);
   for (int k = 1; k <= last; ++k) {
-    c = FindCardByNumber(isPlayer0, static_cast<int16_t>(k));
+    c = cardOf[k];
     if (CardIn(p, c, ZONE_LIBRARY)) {
       players[p].zone[c] = ZONE_HAND;
       return c;
@@ -120,7 +123,7 @@ void EndingPhase(bool isPlayer0, int p) {
   for (int side = 0; side < 2; ++side) {
     int owner = side == 0 ? p : Opponent(p);
     bool flag = side == 0 ? isPlayer0 : !isPlayer0;
-    ForEachCardByNumber(flag, owner, [&](int, int c) {
+    ForEachFoundCard(flag, DeckSize(owner), [&](int, int c) {  // in any order, card by card
       if (InPlay(players[owner].zone[c])) ClearTurnState(owner, c);
     });
   }

@@ -9,8 +9,10 @@ namespace {
 constexpr int kPlayer0Colour = PC_LIGHT_GREEN;
 constexpr int kPlayer1Colour = PC_LIGHT_BLUE;
 
-bool Hidden() {
-  return ConTextColour() == PC_BLACK && ConBackground() == PC_BLACK;
+// Nothing the colour writers below write would be seen: black on black, or a muted console.
+// They leave the text colour as they found it, so they may then do nothing at all.
+bool Unseen() {
+  return ConMuted() || (ConTextColour() == PC_BLACK && ConBackground() == PC_BLACK);
 }
 
 // The mana letters by mana kind (generic first, as in a cost) and the colour each is shown in.
@@ -84,7 +86,7 @@ void WriteColoured(const char* text, int colour) {
 }
 
 void WriteManaCost(const int8_t cost[6]) {
-  if (Hidden()) return;
+  if (Unseen()) return;
   int remembered = ConTextColour();
   for (int kind = MANA_WHITE; kind <= MANA_GREEN; ++kind) {
     char letter[2] = {kManaLetters[kind].letter, '\0'};
@@ -99,7 +101,7 @@ void WriteManaCost(const int8_t cost[6]) {
 }
 
 void WriteKindName(int code) {
-  if (Hidden()) return;
+  if (Unseen()) return;
   int colour = KindColour(code);
   if (colour < 0) return;
   int remembered = ConTextColour();
@@ -109,7 +111,7 @@ void WriteKindName(int code) {
 }
 
 void WriteManaSymbols(const char* text) {
-  if (Hidden()) return;
+  if (Unseen()) return;
   int remembered = ConTextColour();
   for (int i = 0; text[i] != '\0'; ++i) {
     char symbol[2] = {text[i], '\0'};

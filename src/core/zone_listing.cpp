@@ -146,16 +146,29 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
 
   // A filter that is no card attribute matches no card.
   bool filterValid = filter >= ATTR_LAND && filter <= ATTR_SHIELD;
-  ForEachCardByNumber(isPlayer0, p, [&](int k, int c) {
-    if (record.zone[c] != zone || !HasAnyAttribute(p, c)) return;
-    if (filter != 0 && !(filterValid && Has(p, c, filter))) return;
-
+  auto listed = [&](int c) {
+    if (record.zone[c] != zone || !HasAnyAttribute(p, c)) return false;
+    return filter == 0 || (filterValid && Has(p, c, filter));
+  };
+  auto countAndPause = [&] {
     ++listedCount;
     if (listedCount % kPauseEvery == 0) {
       AskPause(QUESTION_LISTING_PAUSE);
       int key = ConReadKey();
       if (key == 'Y' || key == 'y') Shutdown(1);
     }
+  };
+  if (ConMuted()) {
+    // Nothing is written, so only the count and the pauses are left, and neither depends on
+    // the order the cards are met in.
+    ForEachFoundCard(isPlayer0, DeckSize(p), [&](int, int c) {
+      if (listed(c)) countAndPause();
+    });
+    return;
+  }
+  ForEachCardByNumber(isPlayer0, p, [&](int k, int c) {
+    if (!listed(c)) return;
+    countAndPause();
     if (record.zone[c] == ZONE_HAND && record.stats[c].totalCost > record.manaTotal) {
       ConWrite("N/A");
     }

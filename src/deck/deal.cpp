@@ -16,11 +16,12 @@ constexpr int kSmallLife = 15;
 constexpr int kFullHand = 7;
 constexpr int kFullLife = 20;
 
-// A drawn number n takes part in an exchange when the card carrying it lies in the Library and
-// n is also a card index, since the exchange itself addresses the cards n by index.
-bool Exchangeable(bool isPlayer0, int p, int n) {
+// A drawn number n takes part in an exchange when the card carrying it (cardOf, the cards the
+// numbers find) lies in the Library and n is also a card index, since the exchange itself
+// addresses the cards n by index.
+bool Exchangeable(const int16_t cardOf[kMaxNumber + 1], int p, int n) {
   if (n > kMaxCards) return false;
-  int c = FindCardByNumber(isPlayer0, static_cast<int16_t>(n));
+  int c = cardOf[n];
   return c != 0 && players[p].zone[c] == ZONE_LIBRARY;
 }
 
@@ -31,11 +32,31 @@ void WriteQuestion(int p, const char* question) {
   ConLineEnd();
 }
 
+// Card `from` of p no longer carries number v and card `to` now does: the first card carrying
+// v (cardOf[v], for numbers 1..n) is brought up to date.
+void NumberMoved(int16_t cardOf[kMaxNumber + 1], int p, int n, int v, int from, int to) {
+  if (v < 1 || v > n || v > kMaxNumber) return;
+  int first = cardOf[v];
+  if (first != from) {  // the first carrier still carries v, unless the new one comes before
+    if (to < first) cardOf[v] = static_cast<int16_t>(to);
+    return;
+  }
+  // The first carrier gave v away: the next one after it, or the new one if that comes first.
+  int next = to;
+  for (int c = from + 1; c < to; ++c) {
+    if (players[p].stats[c].number == v) {
+      next = c;
+      break;
+    }
+  }
+  cardOf[v] = static_cast<int16_t>(next);
+}
+
 // True when at least two numbers 1..n can take part in an exchange.
-bool TwoExchangeable(bool isPlayer0, int p, int n) {
+bool TwoExchangeable(const int16_t cardOf[kMaxNumber + 1], int p, int n) {
   int usable = 0;
   for (int k = 1; k <= n && usable < 2; ++k) {
-    if (Exchangeable(isPlayer0, p, k)) ++usable;
+    if (Exchangeable(cardOf, p, k)) ++usable;
   }
   return usable >= 2;
 }
@@ -64,24 +85,42 @@ void ReturnToLibrary(int p, int c) {
 void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
   int n = DeckSize(p);
   int exchanges = count == 0 ? kFullShuffle : count;
+  // The numbers are looked up among the cards of the flag's player, which an exchange changes
+  // only when that is p; then only the two numbers exchanged can find other cards.
+  int16_t cardOf[kMaxNumber + 1];
+  TakeCardsByNumber(isPlayer0, n, cardOf);
+  bool ownNumbers = (isPlayer0 ? 0 : 1) == p;
+  // When cards 1..n carry the numbers 1..n once each, as in every deck the game makes, they
+  // still do after any exchange among them, and the two numbers simply change cards.
+  bool permutation = ownNumbers && n >= 1 && n <= kMaxCards;
+  for (int k = 1; k <= n && permutation; ++k) permutation = cardOf[k] != 0 && cardOf[k] <= n;
   for (int i = 0; i < exchanges; ++i) {
     // The draws below need two numbers that can pass. In a deck the game made, exchanges never
     // change how many can; in a damaged deck file (numbers on cards outside 1..n) they can,
     // so this is asked before every exchange, and the shuffle stops when they run out.
-    if (!TwoExchangeable(isPlayer0, p, n)) return;
+    if (!TwoExchangeable(cardOf, p, n)) return;
     int a;
     do {
       a = 1 + Random(n);
-    } while (!Exchangeable(isPlayer0, p, a));
+    } while (!Exchangeable(cardOf, p, a));
     int b;
     do {
       b = 1 + Random(n);
-    } while (b == a || !Exchangeable(isPlayer0, p, b));
+    } while (b == a || !Exchangeable(cardOf, p, b));
     // Tested by number, exchanged by index: once the numbers are mixed, cards a and b need not
     // be the library cards that passed, so a hand card can change its number in a mulligan.
     int8_t held = players[p].stats[a].number;
-    players[p].stats[a].number = players[p].stats[b].number;
+    int8_t other = players[p].stats[b].number;
+    players[p].stats[a].number = other;
     players[p].stats[b].number = held;
+    if (!ownNumbers || held == other) continue;
+    if (permutation) {
+      cardOf[held] = static_cast<int16_t>(b);
+      cardOf[other] = static_cast<int16_t>(a);
+      continue;
+    }
+    NumberMoved(cardOf, p, n, held, a, b);
+    NumberMoved(cardOf, p, n, other, b, a);
   }
 }
 

@@ -13,9 +13,20 @@ namespace {
 constexpr int kManaSkillAbove = 10;  // tap codes above make mana; 1..9 free effects; <= 0 paid
 constexpr int kNoSkillCode = 10;
 
-// Which card each number names, for each player's numbers, and whether the stack zone is empty.
-int16_t cardOfNumber[2][kMaxCards + 1];
+// Which card each number names, for each player's numbers (each taken when first asked for),
+// and whether the stack zone is empty.
+int16_t cardOfNumber[2][kMaxNumber + 1];
+bool numbersTaken[2];
+bool stackZoneTaken;
 bool stackZoneEmpty;
+
+bool StackZoneIsEmpty() {
+  if (!stackZoneTaken) {
+    stackZoneEmpty = StackZoneEmpty();
+    stackZoneTaken = true;
+  }
+  return stackZoneEmpty;
+}
 
 void Add(AnswerList& out, const Answer& answer) {
   if (out.count < kMaxAnswers) out.items[out.count++] = answer;
@@ -35,18 +46,31 @@ bool Payable(int p, int c) {
   return r.stats[c].totalCost <= r.manaTotal && CanPayCost(r.costs[c].mana, r.manaPool);
 }
 
-bool SomeTarget(int side, bool sideFlag, uint8_t zones, int filter) {
-  int16_t numbers[1];
-  return TargetNumbers(side, sideFlag, zones, filter, numbers, 1) > 0;
+// Whether some card that a number 1..the prompt's range finds passes test(c). The cards are
+// met in any order, which does not change the answer, so no number table is needed.
+template <typename Test>
+bool AnyPromptCard(bool flag, Test test) {
+  bool any = false;
+  ForEachFoundCard(flag, PromptNumbers(flag), [&](int, int c) { any = any || test(c); });
+  return any;
 }
 
-// Number n answers "Cast Creature No#" with a cast.
-bool CastsCreature(bool flag, int p, int n) {
-  int c = CardByPromptNumber(flag, p, n);
-  bool asInstant = c != 0 && HasAttribute(p, c, ATTR_AS_INSTANT);
-  if (!SorcerySpeed(flag) && !asInstant) return false;
-  return c != 0 && players[p].zone[c] == ZONE_HAND && HasAttribute(p, c, ATTR_CREATURE) &&
-         Payable(p, c);
+bool SomeTarget(int side, bool sideFlag, uint8_t zones, int filter) {
+  // As CardByPromptNumber: the card must also lie within side's deck.
+  return AnyPromptCard(sideFlag, [&](int c) {
+    return c <= DeckSize(side) && TargetFits(side, c, zones, filter);
+  });
+}
+
+// The tests of the menu's card prompts take the card a typed number names (0 for none) and
+// look at its zone first, which turns most cards away at once.
+
+// Card c answers "Cast Creature No#" with a cast.
+bool CastsCreature(bool flag, int p, int c) {
+  if (c == 0 || players[p].zone[c] != ZONE_HAND || !HasAttribute(p, c, ATTR_CREATURE))
+    return false;
+  if (!SorcerySpeed(flag) && !HasAttribute(p, c, ATTR_AS_INSTANT)) return false;
+  return Payable(p, c);
 }
 
 // A sorcery or instant of p is cast when its numbers fit a row and, with a target, one of the
@@ -62,28 +86,25 @@ bool SpellCanBeCast(bool flag, int p, int c) {
   return false;
 }
 
-// Number n answers "Cast Spell No#" with a cast.
-bool CastsSpell(bool flag, int p, int n) {
-  int c = CardByPromptNumber(flag, p, n);
-  bool anyTime =
-      c != 0 && (HasAttribute(p, c, ATTR_AS_INSTANT) || HasAttribute(p, c, ATTR_INSTANT));
+// Card c answers "Cast Spell No#" with a cast.
+bool CastsSpell(bool flag, int p, int c) {
+  if (c == 0 || players[p].zone[c] != ZONE_HAND) return false;
+  bool artifact = HasAttribute(p, c, ATTR_ARTIFACT);
+  if (!artifact && !HasAttribute(p, c, ATTR_SORCERY) && !HasAttribute(p, c, ATTR_INSTANT))
+    return false;  // nothing this prompt casts
+  bool anyTime = HasAttribute(p, c, ATTR_AS_INSTANT) || HasAttribute(p, c, ATTR_INSTANT);
   if (!SorcerySpeed(flag) && !anyTime) return false;
-  if (c == 0 || players[p].zone[c] != ZONE_HAND || !Payable(p, c)) return false;
-  if (HasAttribute(p, c, ATTR_ARTIFACT)) return true;
-  if (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT))
-    return SpellCanBeCast(flag, p, c);
-  return false;
+  if (!Payable(p, c)) return false;
+  return artifact || SpellCanBeCast(flag, p, c);
 }
 
-// Number n answers "use skill No#" with a use that does something: mana, a skill on the
+// Card c answers "use skill No#" with a use that does something: mana, a skill on the
 // stack, or a land tapped.
-bool UsesSkill(bool flag, int p, int n) {
-  int c = CardByPromptNumber(flag, p, n);
-  if (c == 0) return false;
+bool UsesSkill(bool flag, int p, int c) {
   const PlayerRecord& r = players[p];
-  bool usable = InPlay(r.zone[c]) && r.tapped[c] == 0;
+  if (c == 0 || !InPlay(r.zone[c]) || r.tapped[c] != 0) return false;
   bool permanent = HasAttribute(p, c, ATTR_CREATURE) || HasAttribute(p, c, ATTR_ARTIFACT);
-  if (usable && permanent && !HasAttribute(p, c, ATTR_SICKNESS)) {
+  if (permanent && !HasAttribute(p, c, ATTR_SICKNESS)) {
     const CardStats& s = r.stats[c];
     if (s.hasTapAbility <= 0 || s.tapAbilityCode == kNoSkillCode) return false;
     int code = s.tapAbilityCode;
@@ -106,28 +127,17 @@ bool UsesSkill(bool flag, int p, int n) {
         static_cast<int8_t>(amount);
     return amount <= r.manaTotal && CanPayCost(skillCost, r.manaPool);
   }
-  return usable && HasAttribute(p, c, ATTR_LAND);
+  return HasAttribute(p, c, ATTR_LAND);
 }
 
-bool TapsLand(bool flag, int p, int n) {
-  int c = CardByPromptNumber(flag, p, n);
+bool TapsLand(int p, int c) {
   const PlayerRecord& r = players[p];
-  return c != 0 && r.zone[c] == ZONE_PLAY && HasAttribute(p, c, ATTR_LAND) && r.tapped[c] == 0;
+  return c != 0 && r.zone[c] == ZONE_PLAY && r.tapped[c] == 0 && HasAttribute(p, c, ATTR_LAND);
 }
 
-bool PlaysLand(bool flag, int p, int n) {
-  int c = CardByPromptNumber(flag, p, n);
-  return LandPlayAllowed(p) && c != 0 && players[p].zone[c] == ZONE_HAND &&
-         HasAttribute(p, c, ATTR_LAND);
-}
-
-// Whether some number 1..the prompt's range passes test.
-template <typename Test>
-bool AnyNumber(bool flag, Test test) {
-  for (int n = 1; n <= PromptNumbers(flag); ++n) {
-    if (test(n)) return true;
-  }
-  return false;
+bool PlaysLand(int p, int c) {
+  return c != 0 && players[p].zone[c] == ZONE_HAND && HasAttribute(p, c, ATTR_LAND) &&
+         LandPlayAllowed(p);
 }
 
 // Every number 1..the prompt's range that passes test, then 0 when zeroToo.
@@ -148,33 +158,49 @@ bool BlockerHasAttacker(int b, int k) {
   return false;
 }
 
-bool MayDeclareAttack(bool flag, int p) {
-  // From UPKEEP to ATTACK the active player's first attack is allowed.
+// The menu of flag and p may offer an attack now, given a creature ready to attack: from
+// UPKEEP to ATTACK the active player's first attack is allowed.
+bool AttackAllowed(bool flag, int p) {
   bool ownFirstAttack = players[p].attackDeclared == 0 && activeIsPlayer0 == flag;
-  if (!ownFirstAttack || currentPhase > PHASE_ATTACK) return false;
-  return AnyNumber(flag, [&](int n) { return AttackerReady(p, PromptCard(flag, n)); });
+  return ownFirstAttack && currentPhase <= PHASE_ATTACK;
 }
 
-bool MayDeclareBlock(bool flag, int b) {
-  int a = Opponent(b);
-  if (players[a].attackDeclared == 0 || currentPhase != PHASE_BLOCK) return false;
-  return AnyNumber(flag, [&](int n) {
-    int k = PromptCard(flag, n);
-    return BlockerReady(b, k) && BlockerHasAttacker(b, k);
-  });
+// The menu of b may offer a block now, given a creature that can block an attacker.
+bool BlockAllowed(int b) {
+  return players[Opponent(b)].attackDeclared != 0 && currentPhase == PHASE_BLOCK;
 }
 
 void MenuAnswers(const Question& q, AnswerList& out) {
   bool f = q.flag;
   int p = q.player;
   Add(out, KeyAnswer('0'));
-  if (AnyNumber(f, [&](int n) { return PlaysLand(f, p, n); })) Add(out, KeyAnswer('3'));
-  if (AnyNumber(f, [&](int n) { return TapsLand(f, p, n); })) Add(out, KeyAnswer('4'));
-  if (AnyNumber(f, [&](int n) { return CastsCreature(f, p, n); })) Add(out, KeyAnswer('5'));
-  if (AnyNumber(f, [&](int n) { return CastsSpell(f, p, n); })) Add(out, KeyAnswer('6'));
-  if (AnyNumber(f, [&](int n) { return UsesSkill(f, p, n); })) Add(out, KeyAnswer('7'));
-  if (MayDeclareAttack(f, p)) Add(out, KeyAnswer('8'));
-  if (MayDeclareBlock(f, p)) Add(out, KeyAnswer('9'));
+  // Keys 3 to 9 in one walk over the cards the prompt's numbers find.
+  bool mayAttack = AttackAllowed(f, p), mayBlock = BlockAllowed(p);
+  bool land = false, tap = false, creature = false, spell = false, skill = false;
+  bool attack = false, block = false;
+  ForEachFoundCard(f, PromptNumbers(f), [&](int, int c) {
+    uint8_t zone = players[p].zone[c];
+    if (InPlay(zone)) {
+      // The attack and block prompts take any card found (as PromptCard), the others only
+      // those within p's deck (as CardByPromptNumber).
+      attack = attack || (mayAttack && AttackerReady(p, c));
+      block = block || (mayBlock && BlockerReady(p, c) && BlockerHasAttacker(p, c));
+      if (c > DeckSize(p)) return;
+      tap = tap || TapsLand(p, c);
+      skill = skill || UsesSkill(f, p, c);
+    } else if (zone == ZONE_HAND && c <= DeckSize(p)) {
+      land = land || PlaysLand(p, c);
+      creature = creature || CastsCreature(f, p, c);
+      spell = spell || CastsSpell(f, p, c);
+    }
+  });
+  if (land) Add(out, KeyAnswer('3'));
+  if (tap) Add(out, KeyAnswer('4'));
+  if (creature) Add(out, KeyAnswer('5'));
+  if (spell) Add(out, KeyAnswer('6'));
+  if (skill) Add(out, KeyAnswer('7'));
+  if (attack) Add(out, KeyAnswer('8'));
+  if (block) Add(out, KeyAnswer('9'));
   if (currentPhase >= PHASE_MAIN1 && currentPhase <= PHASE_MAIN2) Add(out, KeyAnswer('E'));
   if (SpellStack[0].cardNumber > 0) {
     Add(out, KeyAnswer('S'));
@@ -281,22 +307,17 @@ int AnswerNumber(const Answer& answer) {
 // ---- Rules ---------------------------------------------------------------------------------
 
 void TakeNumberTable() {
-  for (int owner = 0; owner < 2; ++owner) {
-    int16_t* table = cardOfNumber[owner];
-    int size = DeckSize(owner);
-    for (int n = 0; n <= size && n <= kMaxCards; ++n) table[n] = 0;
-    // From the top down, so the lowest card index carrying a number is the one kept.
-    for (int c = kMaxCards; c >= 1; --c) {
-      int n = players[owner].stats[c].number;
-      if (n >= 1 && n <= size) table[n] = static_cast<int16_t>(c);
-    }
-  }
-  stackZoneEmpty = StackZoneEmpty();
+  numbersTaken[0] = numbersTaken[1] = false;
+  stackZoneTaken = false;
 }
 
 int PromptCard(bool flag, int number) {
   int owner = flag ? 0 : 1;
   if (number < 1 || number > DeckSize(owner)) return 0;
+  if (!numbersTaken[owner]) {
+    TakeCardsByNumber(owner == 0, DeckSize(owner), cardOfNumber[owner]);
+    numbersTaken[owner] = true;
+  }
   return cardOfNumber[owner][number];
 }
 
@@ -307,11 +328,11 @@ int CardByPromptNumber(bool flag, int p, int number) {
 }
 
 bool SorcerySpeed(bool flag) {
-  return stackZoneEmpty && MainPhase() && activeIsPlayer0 == flag;
+  return MainPhase() && activeIsPlayer0 == flag && StackZoneIsEmpty();
 }
 
 bool LandPlayAllowed(int p) {
-  return players[p].landPlayed == 0 && stackZoneEmpty && MainPhase();
+  return players[p].landPlayed == 0 && MainPhase() && StackZoneIsEmpty();
 }
 
 bool AttackerReady(int p, int c) {
@@ -404,19 +425,19 @@ void LegalAnswers(const Question& q, AnswerList& out) {
       MenuAnswers(q, out);
       return;
     case QUESTION_PLAY_LAND:
-      NumbersThat(out, f, [&](int n) { return PlaysLand(f, p, n); }, false);
+      NumbersThat(out, f, [&](int n) { return PlaysLand(p, CardByPromptNumber(f, p, n)); }, false);
       break;
     case QUESTION_TAP_LAND:
-      NumbersThat(out, f, [&](int n) { return TapsLand(f, p, n); }, true);
+      NumbersThat(out, f, [&](int n) { return TapsLand(p, CardByPromptNumber(f, p, n)); }, true);
       return;
     case QUESTION_CAST_CREATURE:
-      NumbersThat(out, f, [&](int n) { return CastsCreature(f, p, n); }, true);
+      NumbersThat(out, f, [&](int n) { return CastsCreature(f, p, CardByPromptNumber(f, p, n)); }, true);
       return;
     case QUESTION_CAST_SPELL:
-      NumbersThat(out, f, [&](int n) { return CastsSpell(f, p, n); }, true);
+      NumbersThat(out, f, [&](int n) { return CastsSpell(f, p, CardByPromptNumber(f, p, n)); }, true);
       return;
     case QUESTION_USE_SKILL:
-      NumbersThat(out, f, [&](int n) { return UsesSkill(f, p, n); }, true);
+      NumbersThat(out, f, [&](int n) { return UsesSkill(f, p, CardByPromptNumber(f, p, n)); }, true);
       return;
     case QUESTION_SPELL_TARGET:
       SpellTargetAnswers(q, out);

@@ -39,8 +39,8 @@ void LegalAnswers(const Question& q, AnswerList& out);
 
 // ---- Rules the answers rest on, shared by the plans ----------------------------------------
 // The lookups below read a table of which card each number names and whether the stack zone
-// is empty, taken from the state by LegalAnswers (and by this, for other callers); the state
-// must not change between the taking and the lookups.
+// is empty, taken from the state by LegalAnswers (and by this, for other callers; each part is
+// read at its first lookup); the state must not change between the taking and the lookups.
 void TakeNumberTable();
 // The card a number names among player 0's (flag) or player 1's cards, as FindChosenCard.
 int PromptCard(bool flag, int number);
