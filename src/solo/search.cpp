@@ -215,12 +215,13 @@ int SearchCandidates(int owner, int count, int think, uint64_t seed) {
     }
     // One worker copy per processor forks the continuations of its share one after another,
     // so the forking is spread over the processors too.
-    int started = 0;
+    pid_t started[kMaxBatch];
+    int startedCount = 0;
     for (int w = 0; w < workers && w < jobs; ++w) {
       pid_t worker = fork();
       if (worker < 0) break;  // fewer workers now: what ran still counts
       if (worker > 0) {
-        ++started;
+        started[startedCount++] = worker;
         continue;
       }
       for (int job = w; job < jobs; job += workers) {
@@ -245,13 +246,10 @@ int SearchCandidates(int owner, int count, int think, uint64_t seed) {
       }
       _exit(0);
     }
-    while (started > 0) {
+    for (int w = 0; w < startedCount; ++w) {
       int status;
-      if (wait(&status) < 0) {
-        if (errno == EINTR) continue;
-        break;
+      while (waitpid(started[w], &status, 0) < 0 && errno == EINTR) {
       }
-      --started;
     }
     collect();
     // The worse half drops out; a candidate without a visit (a failed fork) has none to show.
