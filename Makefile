@@ -45,7 +45,7 @@ bench:
 bench-solo:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar_solo_bench
-	./$(BUILD)/vellumar_solo_bench $${SOLO_GAMES:-1000} $${SOLO_THINK:-64}
+	./$(BUILD)/vellumar_solo_bench $${SOLO_GAMES:-1000} $${SOLO_THINK:-128}
 
 format:
 	clang-format -i src/*/*.cpp src/*/*.h src/*.cpp tests/*.cpp tests/*/*.cpp tests/*/*.h bench/*.cpp bench/*.h

@@ -24,6 +24,12 @@ void Report(const char* title, const SelfPlayTable& t) {
   std::printf("  games %ld, draws %ld, average turns %.1f, continuations %ld\n", t.games, t.draws,
               t.games > 0 ? static_cast<double>(t.turns) / static_cast<double>(t.games) : 0,
               t.playouts);
+  if (t.playouts > 0 && t.decisions[0] > 0) {
+    double decisions = static_cast<double>(t.decisions[0]);
+    std::printf("  %.1f continuations and %.1f CPU ms of them per decision of A\n",
+                static_cast<double>(t.playouts) / decisions,
+                static_cast<double>(t.playoutMicros) / 1000.0 / decisions);
+  }
   std::printf("  %.1f games per second, %.1f per CPU-second\n",
               t.seconds > 0 ? static_cast<double>(t.games) / t.seconds : 0,
               t.cpuSeconds > 0 ? static_cast<double>(t.games) / t.cpuSeconds : 0);

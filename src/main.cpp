@@ -39,7 +39,7 @@ constexpr const char* kHelp =
     "                      and input, and stop where the recording ends\n"
     "  --computer=WHO      the computer plays player 0, player 1, or both (to watch)\n"
     "  --think=N           continuations the computer plays out per decision\n"
-    "                      (default 64); its choices depend only on the seed\n"
+    "                      (default 128); its choices depend only on the seed\n"
     "  --self-play=N       play N games without a screen and print a table of wins,\n"
     "                      turns, decisions, thinking time and games per second\n"
     "  --players=A,B       the two sides of --self-play, each computer, greedy or\n"

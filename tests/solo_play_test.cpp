@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "combat/combat.h"
 #include "core/action_menu.h"
 #include "core/console.h"
 #include "core/game_state.h"
@@ -112,6 +113,38 @@ TEST(Computer, DecidesTheSameWhateverTheUnseenCardsAre) {
   std::string seen = ComputerMainPhase(false);
   EXPECT_NE(seen.find("Choose Q,E,S,T,C, ,0..9 ->"), std::string::npos);
   EXPECT_EQ(ComputerMainPhase(true), seen);
+}
+
+// Ann attacks with a 2/2 and a 3/3; Bob, the computer, has two walls that survive either. A
+// wall already blocking is not named again, so the blocking loop cannot run on naming it.
+TEST(Computer, NamesEachBlockerOnceAtMost) {
+  PlayGame(25, PHASE_BLOCK);
+  PutPlayCard(0, 1, ZONE_ATTACK, {ATTR_CREATURE, ATTR_MOUNTAIN}, {2, 2, 2});
+  PutPlayCard(0, 2, ZONE_ATTACK, {ATTR_CREATURE, ATTR_MOUNTAIN}, {3, 3, 3});
+  PutPlayCard(1, 1, ZONE_PLAY, {ATTR_CREATURE, ATTR_FOREST}, {0, 5, 2});
+  PutPlayCard(1, 2, ZONE_PLAY, {ATTR_CREATURE, ATTR_FOREST}, {0, 5, 2});
+  for (int p = 0; p < 2; ++p)
+    for (int c = 1; c <= 25; ++c) {
+      players[p].stats[c].curPower = players[p].stats[c].power;
+      players[p].stats[c].curToughness = players[p].stats[c].toughness;
+    }
+  players[0].tapped[1] = players[0].tapped[2] = 1;
+  players[0].attackDeclared = 1;
+  StartSolo(KIND_HUMAN, KIND_COMPUTER, false, kTestThink, 5);
+  SessionResult r = RunOnConsole("", [] {
+    DeclareBlockers(false, 1);
+    // A continuation that has blocked is judged once the damage is dealt.
+    SnapshotCombatDamage(true, 0);
+    ResolveCombatDamage(true, 0);
+    if (InPlayout()) EndPlayout();
+  });
+  ConSetAnswerSource(nullptr);
+  for (const char* wall : {"Bob Block Creature No#1\n", "Bob Block Creature No#2\n"}) {
+    size_t first = r.output.find(wall);
+    if (first != std::string::npos) {
+      EXPECT_EQ(r.output.find(wall, first + 1), std::string::npos) << wall << r.output;
+    }
+  }
 }
 
 // A watched game of the computer against random, run twice by the game binary with one seed:

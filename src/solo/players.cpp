@@ -17,17 +17,17 @@
 
 namespace {
 
-constexpr int kMenuPatience = 60;     // menus of one player in one phase before it passes
-constexpr int kRolloutRandomPercent = 25;  // continuations choose at random this often
-constexpr int kWatchPauseMs = 1500;   // a watched turn stays on screen this long
-constexpr int kDeckColours = 2;       // colours of every deck the solo players make
+constexpr int kMenuPatience = 60;         // menus of one player in one phase before it passes
+constexpr int kRolloutRandomPercent = 5;  // continuations choose at random this often
+constexpr int kWatchPauseMs = 1500;       // a watched turn stays on screen this long
+constexpr int kDeckColours = 2;           // colours of every deck the solo players make
 
 struct SoloPlayer {
   PlayerKind kind;
-  Script script;        // the rest of the plan under way
+  Script script;  // the rest of the plan under way
   int8_t colours[kDeckColours];
-  int menus;            // menus in a row in this phase
-  uint16_t menuTurn;    // the turn and phase those menus were in
+  int menus;          // menus in a row in this phase
+  uint16_t menuTurn;  // the turn and phase those menus were in
   uint8_t menuPhase;
   long decisions;
   long thinkMicros;
@@ -140,6 +140,15 @@ bool SearchedKind(QuestionKind kind) {
   }
 }
 
+// Whether the computer weighs answer a to q. A creature already blocking is not offered again
+// as a blocker: moving it to another attacker is rarely worth a search, and offering it lets
+// the blocking loop run on with the same answer.
+bool Worth(const Question& q, const Answer& a) {
+  if (q.kind != QUESTION_BLOCKER) return true;
+  int c = PromptCard(q.flag, AnswerNumber(a));
+  return c == 0 || players[q.flag ? 0 : 1].zone[c] != ZONE_BLOCK;
+}
+
 // The computer: candidates are the menu's plans or the legal answers; each is played out.
 Answer ComputerAnswer(const Question& q, bool menu) {
   int p = q.player;
@@ -148,13 +157,18 @@ Answer ComputerAnswer(const Question& q, bool menu) {
     count = plans.count;
     for (int i = 0; i < count; ++i) candidates[i] = plans.items[i].script;
   } else {
-    count = legal.count;
-    for (int i = 0; i < count; ++i) OneStepScript(candidates[i], q.kind, legal.items[i]);
+    count = 0;
+    for (int i = 0; i < legal.count; ++i) {
+      if (!Worth(q, legal.items[i])) continue;
+      OneStepScript(candidates[count++], q.kind, legal.items[i]);
+    }
+    if (count == 0) return legal.items[0];
   }
   long started = NowMicros();
   ++searches;
-  int choice = SearchCandidates(p, count, thinkPlayouts, sessionSeed ^ (0x9E3779B97F4A7C15ULL *
-                                                                         static_cast<uint64_t>(searches)));
+  int choice =
+      SearchCandidates(p, count, thinkPlayouts,
+                       sessionSeed ^ (0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(searches)));
   if (InPlayout()) {
     // A continuation: from here on every player is played by the continuation's mix.
     for (SoloPlayer& player : solo) {
@@ -250,9 +264,9 @@ int AnswerQuestion(bool line, uint8_t* out, int capacity) {
   question.kind = QUESTION_NONE;  // a read nobody announces is nobody's
   if (replaying && !InPlayout()) {
     bool given = q.kind != QUESTION_NONE &&
-                 (q.player == kKeyboardPlayer ? watching
-                                              : q.player >= 0 && q.player <= 1 &&
-                                                    solo[q.player].kind != KIND_HUMAN);
+                 (q.player == kKeyboardPlayer
+                      ? watching
+                      : q.player >= 0 && q.player <= 1 && solo[q.player].kind != KIND_HUMAN);
     return given ? RecordedAnswer(line, out, capacity) : -1;
   }
   if (InPlayout()) {
@@ -318,7 +332,7 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64
   // The players' own draws: a stream of their own, so the game's draws stay as they are.
   SeedStream(stream, seed ^ 0x5011D5011DULL);
   ConSetAnswerSource(kind0 == KIND_HUMAN && kind1 == KIND_HUMAN && !watch ? nullptr
-                                                                           : AnswerQuestion);
+                                                                          : AnswerQuestion);
 }
 
 void SoloReplaysAnswers() {

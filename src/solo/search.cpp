@@ -1,7 +1,8 @@
-// Continuations in forked copies. A batch of copies runs at once, one per processor; each writes
-// one small record (its number and its score) into a pipe shared by the batch and ends with
-// _exit, so nothing of the parent's console is flushed twice. The records say which candidate
-// each copy played, so the order in which copies end changes nothing.
+// Continuations in forked copies. One worker copy per processor forks its share of a round's
+// continuations one after another, so the forking itself is spread over the processors; each
+// continuation writes one small record (its candidate and its score) into a pipe shared by the
+// round and ends with _exit, so nothing of the parent's console is flushed twice. The records
+// say which candidate each copy played, so the order in which copies end changes nothing.
 #include "solo/search.h"
 
 #include <errno.h>
@@ -11,26 +12,35 @@
 #include <unistd.h>
 
 #include "core/console.h"
-#include "core/session_record.h"
 #include "core/game_state.h"
+#include "core/session_record.h"
 
 namespace {
 
-constexpr int kMaxBatch = 16;     // copies alive at once
+constexpr int kMaxBatch = 16;  // copies alive at once
 constexpr int kMaxCandidates = 128;
-constexpr int kWinScore = 1000;   // a won game; a lost one scores 0
-constexpr int kLifeWeight = 25;   // score per point of life ahead at the depth bound
-constexpr int kBoundLow = 100;    // an unfinished game scores within these
+constexpr int kMaxJobs = 4096;   // continuations of one round
+constexpr int kWinScore = 1000;  // a won game; a lost one scores 0
+constexpr int kBoundLow = 100;   // an unfinished game scores within these
 constexpr int kBoundHigh = 900;
+// Worth of what a player holds when a continuation stops at the depth bound, in tenths of a
+// point of life: a creature's power counts most, since it is what ends games.
+constexpr int kWorthUnit = 10;
+constexpr int kLifeWorth = 10;
+constexpr int kPowerWorth = 20;
+constexpr int kToughnessWorth = 10;
+constexpr int kHandWorth = 5;
+constexpr int kSourceWorth = 5;  // a land or a mana producer in play
+constexpr int kLeadScale = 25;   // score per point of life ahead
 
 struct PlayoutRecord {
-  uint16_t playout;
+  uint16_t candidate;
   uint16_t score;
 };
 
 bool inPlayout;
 int playoutOwner;
-int playoutIndex;
+int playoutCandidate;
 int reportFd = -1;
 int turnsLeft;
 RandomStream playoutStream;
@@ -53,6 +63,27 @@ uint64_t Mix(uint64_t x) {
   return x;
 }
 
+// What a player has on the table and in hand, in points of life: life itself, each creature's
+// power and toughness, each card in hand and each source of mana in play.
+int Holdings(int p) {
+  const PlayerRecord& r = players[p];
+  int worth = kLifeWorth * r.life;
+  for (int c = 1; c <= DeckSize(p); ++c) {
+    uint8_t zone = r.zone[c];
+    if (zone == ZONE_HAND) {
+      worth += kHandWorth;
+    } else if (InPlay(zone)) {
+      if (HasAttribute(p, c, ATTR_CREATURE)) {
+        worth += kPowerWorth * r.stats[c].power + kToughnessWorth * r.stats[c].toughness;
+      }
+      if (HasAttribute(p, c, ATTR_LAND) ||
+          (r.stats[c].hasTapAbility > 0 && r.stats[c].tapAbilityCode > 10))
+        worth += kSourceWorth;
+    }
+  }
+  return worth;
+}
+
 int ScoreForOwner() {
   int opponent = Opponent(playoutOwner);
   bool over = players[0].life <= 0 || players[1].life <= 0;
@@ -60,13 +91,13 @@ int ScoreForOwner() {
     int winner = players[0].life <= 0 ? 1 : 0;  // as the winner line names him
     return winner == playoutOwner ? kWinScore : 0;
   }
-  int lead = players[playoutOwner].life - players[opponent].life;
-  int score = kWinScore / 2 + kLifeWeight * lead;
+  int lead = Holdings(playoutOwner) - Holdings(opponent);
+  int score = kWinScore / 2 + kLeadScale * lead / kWorthUnit;
   return score < kBoundLow ? kBoundLow : (score > kBoundHigh ? kBoundHigh : score);
 }
 
 [[noreturn]] void ReportAndLeave(int score) {
-  PlayoutRecord record{static_cast<uint16_t>(playoutIndex), static_cast<uint16_t>(score)};
+  PlayoutRecord record{static_cast<uint16_t>(playoutCandidate), static_cast<uint16_t>(score)};
   ssize_t written = write(reportFd, &record, sizeof record);
   _exit(written == static_cast<ssize_t>(sizeof record) ? 0 : 3);
 }
@@ -133,17 +164,23 @@ void Redeal(int p, Unseen unseen, RandomStream& stream) {
 }  // namespace
 
 void DealUnseenCards(int owner, RandomStream& stream) {
-  Redeal(owner, [](uint8_t zone) { return zone == ZONE_LIBRARY; }, stream);
-  Redeal(Opponent(owner), [](uint8_t zone) { return zone == ZONE_LIBRARY || zone == ZONE_HAND; },
-         stream);
+  Redeal(
+      owner, [](uint8_t zone) { return zone == ZONE_LIBRARY; }, stream);
+  Redeal(
+      Opponent(owner), [](uint8_t zone) { return zone == ZONE_LIBRARY || zone == ZONE_HAND; },
+      stream);
 }
 
 int SearchCandidates(int owner, int count, int think, uint64_t seed) {
   if (count <= 1) return 0;
   if (count > kMaxCandidates) count = kMaxCandidates;
-  int playouts = think < count ? count : think;
   long scores[kMaxCandidates] = {};
   int visits[kMaxCandidates] = {};
+  bool alive[kMaxCandidates];
+  for (int i = 0; i < count; ++i) alive[i] = true;
+  int survivors = count;
+  int rounds = 0;
+  for (int n = 1; n < count; n *= 2) ++rounds;
   long cpuBefore = ChildrenCpuMicros();
   int fds[2];
   if (pipe(fds) != 0) return 0;
@@ -152,53 +189,91 @@ int SearchCandidates(int owner, int count, int think, uint64_t seed) {
   auto collect = [&] {
     PlayoutRecord record;
     while (read(fds[0], &record, sizeof record) == static_cast<ssize_t>(sizeof record)) {
-      if (record.playout >= playouts) continue;
-      int candidate = record.playout % count;
-      scores[candidate] += record.score;
-      ++visits[candidate];
+      if (record.candidate >= count) continue;
+      scores[record.candidate] += record.score;
+      ++visits[record.candidate];
       ++playoutsPlayed;
     }
   };
-  int batch = BatchSize();
-  for (int first = 0; first < playouts; first += batch) {
-    pid_t children[kMaxBatch];
-    int started = 0;
-    for (int i = first; i < playouts && i < first + batch; ++i) {
-      pid_t child = fork();
-      if (child == 0) {
-        close(fds[0]);
-        inPlayout = true;
-        playoutOwner = owner;
-        playoutIndex = i;
-        reportFd = fds[1];
-        turnsLeft = kPlayoutTurns;
-        BecomeSilent();
-        ConSetExitHook(LeaveOnShutdown);
-        SeedStream(playoutStream, Mix(seed ^ Mix(static_cast<uint64_t>(i) + 1)));
-        DealUnseenCards(owner, playoutStream);
-        return i % count;
+  int workers = BatchSize();
+  int budget = think;
+  // Rounds of halving: each round shares its part of the budget among the candidates still in,
+  // then the worse half of them (by average score) drops out.
+  for (int round = 0; round < rounds; ++round) {
+    int share = budget / (rounds - round) / survivors;
+    if (share < 1) share = 1;
+    budget -= share * survivors;
+    // The round's continuations in candidate order, each with the deal it plays.
+    int16_t jobCandidate[kMaxJobs];
+    int16_t jobSample[kMaxJobs];
+    int jobs = 0;
+    for (int k = 0; k < count; ++k) {
+      for (int j = 0; alive[k] && j < share && jobs < kMaxJobs; ++j) {
+        jobCandidate[jobs] = static_cast<int16_t>(k);
+        jobSample[jobs++] = static_cast<int16_t>(visits[k] + j);  // the same deals for all
       }
-      if (child < 0) break;  // no more copies now: what ran still counts
-      children[started++] = child;
     }
-    for (int i = 0; i < started; ++i) {
+    // One worker copy per processor forks the continuations of its share one after another,
+    // so the forking is spread over the processors too.
+    pid_t started[kMaxBatch];
+    int startedCount = 0;
+    for (int w = 0; w < workers && w < jobs; ++w) {
+      pid_t worker = fork();
+      if (worker < 0) break;  // fewer workers now: what ran still counts
+      if (worker > 0) {
+        started[startedCount++] = worker;
+        continue;
+      }
+      for (int job = w; job < jobs; job += workers) {
+        pid_t child = fork();
+        if (child == 0) {
+          close(fds[0]);
+          inPlayout = true;
+          playoutOwner = owner;
+          playoutCandidate = jobCandidate[job];
+          reportFd = fds[1];
+          turnsLeft = kPlayoutTurns;
+          BecomeSilent();
+          ConSetExitHook(LeaveOnShutdown);
+          SeedStream(playoutStream, Mix(seed ^ Mix(static_cast<uint64_t>(jobSample[job]) + 1)));
+          DealUnseenCards(owner, playoutStream);
+          return jobCandidate[job];
+        }
+        if (child < 0) break;
+        int status;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+      }
+      _exit(0);
+    }
+    for (int w = 0; w < startedCount; ++w) {
       int status;
-      while (waitpid(children[i], &status, 0) < 0 && errno == EINTR) {
+      while (waitpid(started[w], &status, 0) < 0 && errno == EINTR) {
       }
     }
     collect();
-    if (started == 0) break;
+    // The worse half drops out; a candidate without a visit (a failed fork) has none to show.
+    int keep = (survivors + 1) / 2;
+    while (survivors > keep) {
+      int worst = -1;
+      for (int k = count - 1; k >= 0; --k) {
+        if (!alive[k]) continue;
+        if (worst < 0 || scores[k] * visits[worst] < scores[worst] * visits[k]) worst = k;
+      }
+      alive[worst] = false;
+      --survivors;
+    }
   }
   close(fds[1]);
   close(fds[0]);
   playoutMicros += ChildrenCpuMicros() - cpuBefore;
-  int best = 0;
-  for (int i = 1; i < count; ++i) {
+  int best = -1;
+  for (int i = 0; i < count; ++i) {
     // best average: scores[i] / visits[i] > scores[best] / visits[best], without division
-    if (visits[i] == 0) continue;
-    if (visits[best] == 0 || scores[i] * visits[best] > scores[best] * visits[i]) best = i;
+    if (visits[i] == 0 || !alive[i]) continue;
+    if (best < 0 || scores[i] * visits[best] > scores[best] * visits[i]) best = i;
   }
-  return best;
+  return best < 0 ? 0 : best;
 }
 
 bool InPlayout() {

@@ -8,14 +8,20 @@
 
 #include "core/random.h"
 
-// Turns a continuation plays beyond the question before it is judged by the life totals.
-constexpr int kPlayoutTurns = 40;
+// Turns a continuation plays beyond the question before it is judged by what each side holds
+// (life, creatures, cards in hand, mana sources). Short continuations judged so tell the
+// choices apart better than long ones judged by life alone, and cost about as much: forking
+// the copy is most of a continuation's price.
+constexpr int kPlayoutTurns = 6;
 
-// Plays think continuations (at least one per candidate), shared round robin among count
-// candidates, for player owner, and returns the candidate that scored best (the lowest on a
-// tie). In a continuation's copy it returns at once with the candidate that copy plays; then
-// InPlayout() is true. seed fixes the draws of every continuation; the state's hidden cards
-// (the opponent's hand, both libraries' order) are dealt anew in each from what owner could see.
+// Plays about think continuations (at least one per candidate) for player owner among count
+// candidates, in rounds that each drop the worse half of the candidates still in, so the
+// best choices get the most continuations; returns the candidate that scored best on average
+// (the lowest on a tie). The n-th continuation of every candidate plays the same deal of the
+// unseen cards, so the candidates are compared on equal luck. In a continuation's copy it returns
+// at once with the candidate that copy plays; then InPlayout() is true. seed fixes the draws of
+// every continuation; the state's hidden cards (the opponent's hand, both libraries' order) are
+// dealt anew in each from what owner could see.
 int SearchCandidates(int owner, int count, int think, uint64_t seed);
 
 // True in a continuation's copy.

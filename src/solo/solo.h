@@ -13,8 +13,9 @@ enum PlayerKind : uint8_t {
   KIND_ROLLOUT,   // the mix of greedy and random that plays the search's continuations
 };
 
-// Playouts per decision of the computer when --think does not say.
-constexpr int kDefaultThink = 64;
+// Playouts per decision of the computer when --think does not say: about a tenth of a second
+// of one processor per decision.
+constexpr int kDefaultThink = 128;
 
 // Parses "computer", "greedy" or "random".
 bool ParsePlayerKind(const char* text, PlayerKind* kind);
