@@ -140,12 +140,44 @@ bool PlaysLand(int p, int c) {
          LandPlayAllowed(p);
 }
 
-// Every number 1..the prompt's range that passes test, then 0 when zeroToo.
+// The numbers 1..127 a walk over the cards has marked, as two words of bits.
+struct NumberSet {
+  uint64_t bits[2];
+};
+
+void Mark(NumberSet& set, int n) {
+  set.bits[n >> 6] |= uint64_t{1} << (n & 63);
+}
+
+// The numbers 1..the prompt's range whose card passes test(c), in one walk over the cards the
+// numbers find: a number that finds no card would be tested with no card, which every test
+// turns away.
+template <typename Test>
+NumberSet NumbersPassing(bool flag, Test test) {
+  NumberSet set{};
+  ForEachFoundCard(flag, PromptNumbers(flag), [&](int n, int c) {
+    if (test(c)) Mark(set, n);
+  });
+  return set;
+}
+
+// Adds the numbers of set in increasing order.
+void AddNumbers(AnswerList& out, const NumberSet& set) {
+  for (int word = 0; word < 2; ++word) {
+    for (uint64_t rest = set.bits[word]; rest != 0; rest &= rest - 1)
+      Add(out, NumberAnswer(word * 64 + __builtin_ctzll(rest)));
+  }
+}
+
+// The card test sees at a prompt that takes only cards within p's deck (as CardByPromptNumber).
+inline int WithinDeck(int p, int c) {
+  return c <= DeckSize(p) ? c : 0;
+}
+
+// Every number 1..the prompt's range whose card passes test, then 0 when zeroToo.
 template <typename Test>
 void NumbersThat(AnswerList& out, bool flag, Test test, bool zeroToo) {
-  for (int n = 1; n <= PromptNumbers(flag); ++n) {
-    if (test(n)) Add(out, NumberAnswer(n));
-  }
+  AddNumbers(out, NumbersPassing(flag, test));
   if (zeroToo) Add(out, NumberAnswer(0));
 }
 
@@ -364,10 +396,12 @@ bool TargetFits(int side, int c, uint8_t zones, int filter) {
 }
 
 int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* out, int capacity) {
+  NumberSet set = NumbersPassing(
+      sideFlag, [&](int c) { return TargetFits(side, WithinDeck(side, c), zones, filter); });
   int count = 0;
-  for (int n = 1; n <= PromptNumbers(sideFlag) && count < capacity; ++n) {
-    if (TargetFits(side, CardByPromptNumber(sideFlag, side, n), zones, filter))
-      out[count++] = static_cast<int16_t>(n);
+  for (int word = 0; word < 2; ++word) {
+    for (uint64_t rest = set.bits[word]; rest != 0 && count < capacity; rest &= rest - 1)
+      out[count++] = static_cast<int16_t>(word * 64 + __builtin_ctzll(rest));
   }
   return count;
 }
@@ -425,19 +459,19 @@ void LegalAnswers(const Question& q, AnswerList& out) {
       MenuAnswers(q, out);
       return;
     case QUESTION_PLAY_LAND:
-      NumbersThat(out, f, [&](int n) { return PlaysLand(p, CardByPromptNumber(f, p, n)); }, false);
+      NumbersThat(out, f, [&](int c) { return PlaysLand(p, WithinDeck(p, c)); }, false);
       break;
     case QUESTION_TAP_LAND:
-      NumbersThat(out, f, [&](int n) { return TapsLand(p, CardByPromptNumber(f, p, n)); }, true);
+      NumbersThat(out, f, [&](int c) { return TapsLand(p, WithinDeck(p, c)); }, true);
       return;
     case QUESTION_CAST_CREATURE:
-      NumbersThat(out, f, [&](int n) { return CastsCreature(f, p, CardByPromptNumber(f, p, n)); }, true);
+      NumbersThat(out, f, [&](int c) { return CastsCreature(f, p, WithinDeck(p, c)); }, true);
       return;
     case QUESTION_CAST_SPELL:
-      NumbersThat(out, f, [&](int n) { return CastsSpell(f, p, CardByPromptNumber(f, p, n)); }, true);
+      NumbersThat(out, f, [&](int c) { return CastsSpell(f, p, WithinDeck(p, c)); }, true);
       return;
     case QUESTION_USE_SKILL:
-      NumbersThat(out, f, [&](int n) { return UsesSkill(f, p, CardByPromptNumber(f, p, n)); }, true);
+      NumbersThat(out, f, [&](int c) { return UsesSkill(f, p, WithinDeck(p, c)); }, true);
       return;
     case QUESTION_SPELL_TARGET:
       SpellTargetAnswers(q, out);
@@ -445,35 +479,30 @@ void LegalAnswers(const Question& q, AnswerList& out) {
     case QUESTION_SKILL_TARGET:
       NumbersThat(
           out, q.sideFlag,
-          [&](int n) {
-            return TargetFits(q.side, CardByPromptNumber(q.sideFlag, q.side, n), TARGET_IN_PLAY,
-                              ATTR_CREATURE);
+          [&](int c) {
+            return TargetFits(q.side, WithinDeck(q.side, c), TARGET_IN_PLAY, ATTR_CREATURE);
           },
           false);
       break;
     case QUESTION_ATTACKER:
-      NumbersThat(out, f, [&](int n) { return AttackerReady(p, PromptCard(f, n)); }, true);
+      NumbersThat(out, f, [&](int c) { return AttackerReady(p, c); }, true);
       return;
     case QUESTION_BLOCKER:
       NumbersThat(
           out, f,
-          [&](int n) {
-            int k = PromptCard(f, n);
-            return BlockerReady(p, k) && BlockerHasAttacker(p, k);
-          },
+          [&](int k) { return BlockerReady(p, k) && BlockerHasAttacker(p, k); },
           true);
       return;
     case QUESTION_BLOCKED:
       NumbersThat(
           out, q.sideFlag,
-          [&](int n) { return BlockableBy(q.side, PromptCard(q.sideFlag, n), p, q.card); },
+          [&](int x) { return BlockableBy(q.side, x, p, q.card); },
           false);
       break;
     case QUESTION_FIRST_BLOCKER:
       NumbersThat(
           out, q.sideFlag,
-          [&](int n) {
-            int y = PromptCard(q.sideFlag, n);
+          [&](int y) {
             return y != 0 && players[q.side].zone[y] == ZONE_BLOCK &&
                    HasAttribute(q.side, y, ATTR_CREATURE) &&
                    players[q.side].stats[y].target == q.number;
@@ -483,8 +512,7 @@ void LegalAnswers(const Question& q, AnswerList& out) {
     case QUESTION_DISCARD:
       NumbersThat(
           out, f,
-          [&](int n) {
-            int c = PromptCard(f, n);
+          [&](int c) {
             return c != 0 && players[p].zone[c] == ZONE_HAND;
           },
           false);
