@@ -48,10 +48,9 @@ int16_t FindChosenCard(bool isPlayer0, int16_t n) {
 
 bool StackZoneEmpty() {
   for (int i = 0; i < 2; ++i) {
-    int size = DeckSize(i);
-    for (int c = 1; c <= size && c <= kMaxCards; ++c) {
-      if (players[i].zone[c] == ZONE_STACK) return false;
-    }
+    int size = DeckSize(i) < kMaxCards ? DeckSize(i) : kMaxCards;
+    if (size > 0 && std::memchr(&players[i].zone[1], ZONE_STACK, static_cast<size_t>(size)))
+      return false;
   }
   return true;
 }
