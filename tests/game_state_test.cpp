@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "core/random.h"
+#include "deck/deck.h"
+#include "solo/search.h"
 #include "support/session.h"
 
 namespace {
@@ -127,6 +129,89 @@ TEST(StackZoneEmpty, LooksOnlyAtDeckIndices) {
   players[1].zone[25] = ZONE_PLAY;
   players[0].zone[1] = ZONE_STACK;
   EXPECT_FALSE(StackZoneEmpty());
+}
+
+// Player 0 holds 25 cards numbered 25 down to 1 over the leftovers of a 60-card deck; two
+// library cards, the rest in hand.
+void DeckOverLeftovers() {
+  FreshGame(5);
+  for (int c = 1; c <= 60; ++c)
+    PutCard(0, c, c <= 25 ? 26 - c : c, c % 3 == 0 ? ZONE_LIBRARY : ZONE_HAND, {ATTR_LAND});
+}
+
+// The cards the walks by number find agree with looking every number up afresh.
+void ExpectWalksFindAsLookups(const char* step) {
+  int16_t cardOf[kMaxNumber + 1];
+  TakeCardsByNumber(true, DeckSize(0), cardOf);
+  for (int k = 1; k <= DeckSize(0); ++k)
+    EXPECT_EQ(cardOf[k], FindCardByNumber(true, static_cast<int16_t>(k))) << step << ", " << k;
+  int visits = 0;
+  ForEachFoundCard(true, DeckSize(0), [&](int n, int c) {
+    ++visits;
+    EXPECT_EQ(FindCardByNumber(true, static_cast<int16_t>(n)), c) << step << ", " << n;
+  });
+  int found = 0;
+  for (int k = 1; k <= DeckSize(0); ++k)
+    found += FindCardByNumber(true, static_cast<int16_t>(k)) != 0;
+  EXPECT_EQ(visits, found) << step;
+}
+
+TEST(WalksByNumber, KeepWhatTheyLearnOfADeckOnlyWhileItHolds) {
+  struct Case {
+    const char* step;
+    void (*run)();
+    int kept;  // what the walks know of player 0's numbers after the step
+  };
+  const Case cases[] = {
+      {"a shuffle", [] { ShuffleLibrary(true, 0, 0); }, 25},
+      {"a deal of the unseen cards",
+       [] {
+         RandomStream stream;
+         SeedStream(stream, 9);
+         DealUnseenCards(1, stream);
+       },
+       25},
+      {"a new deck",
+       [] { RunOnConsole(DeckAnswers({0}, {COLOUR_GREEN}), [] { GenerateDeck(0); }); }, 0},
+      {"a load",
+       [] {
+         uint8_t image[kDeckFileSize];
+         EncodePlayerRecord(players[0], image);
+         image[4177] = 40;  // card 1 now carries 40
+         DecodePlayerRecord(image, players[0]);
+       },
+       0},
+      {"numbers written by hand", [] { PutCard(0, 2, 30, ZONE_HAND, {ATTR_LAND}); }, 0},
+      {"a reset", [] { ResetGameState(); }, 0},
+  };
+  for (const Case& c : cases) {
+    DeckOverLeftovers();
+    EXPECT_EQ(numbersInDeck[0], 0) << c.step;
+    ExpectWalksFindAsLookups(c.step);
+    EXPECT_EQ(numbersInDeck[0], 25) << c.step;  // cards 1..25 carry 1..25 once each
+    c.run();
+    EXPECT_EQ(numbersInDeck[0], c.kept) << c.step;
+    ExpectWalksFindAsLookups(c.step);
+  }
+}
+
+TEST(WalksByNumber, LearnNothingOfADamagedDeck) {
+  struct Case {
+    const char* what;
+    void (*damage)();
+  };
+  const Case cases[] = {
+      {"a number held twice", [] { players[0].stats[7].number = 3; }},
+      {"a number from beyond the deck", [] { players[0].stats[7].number = 40; }},
+      {"a card with no number", [] { players[0].stats[25].number = 0; }},
+      {"a smaller deck size", [] { deckPlans[0].entry[PLAN_DECK_SIZE] = 20; }},
+  };
+  for (const Case& c : cases) {
+    DeckOverLeftovers();
+    c.damage();
+    ExpectWalksFindAsLookups(c.what);
+    EXPECT_EQ(numbersInDeck[0], 0) << c.what;
+  }
 }
 
 TEST(GameStateFault, NamesTheBrokenInvariant) {

@@ -11,6 +11,7 @@ String255 turnHeader;
 bool activeIsPlayer0;
 uint8_t listedCount;
 StackEntry SpellStack[kStackCapacity];
+int8_t numbersInDeck[2];
 
 const DeckPlan kInitialDeckPlan = {{25, 10, 4, 0, 0, 3, 4, 4}};
 
@@ -23,6 +24,8 @@ void ResetGameState() {
   activeIsPlayer0 = false;
   listedCount = 0;
   std::memset(SpellStack, 0, sizeof SpellStack);
+  ForgetNumbers(0);
+  ForgetNumbers(1);
 }
 
 int16_t FindCardByNumber(bool isPlayer0, int16_t n) {
