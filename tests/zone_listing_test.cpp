@@ -11,6 +11,7 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/writers.h"
+#include "deck/deck.h"
 #include "support/session.h"
 
 namespace {
@@ -178,6 +179,64 @@ TEST(ZoneListing, PausesBeforeTheFifteenthCard) {
     SessionResult ended = List(quit, ZONE_HAND);
     EXPECT_EQ(ended.exitCode, 1) << quit;
     EXPECT_EQ(ended.output, first14) << quit;
+  }
+}
+
+// A quiet game writes no listing, yet counts its lines and waits at its pauses as a written one.
+TEST(ZoneListing, MutedListingsCountAndPauseAsWrittenOnes) {
+  struct Case {
+    const char* what;
+    void (*setUp)();
+    void (*list)();
+  };
+  const Case cases[] = {
+      {"a hand of 16, with a pause",
+       [] {
+         for (int c = 1; c <= 16; ++c) PutCard(0, c, c, ZONE_HAND, {ATTR_LAND});
+       },
+       [] { ListZone(true, 0, ZONE_HAND, 0); }},
+      {"a zone no card lies in",
+       [] {
+         for (int c = 1; c <= 16; ++c) PutCard(0, c, c, ZONE_HAND, {ATTR_LAND});
+       },
+       [] { ListZone(true, 0, ZONE_ATTACK, 0); }},
+      {"a zone whose cards the filter turns away",
+       [] {
+         for (int c = 1; c <= 16; ++c) PutCard(0, c, c, ZONE_HAND, {ATTR_LAND});
+       },
+       [] { ListZone(true, 0, ZONE_HAND, ATTR_CREATURE); }},
+      {"a deck of 60, with two pauses",
+       [] {
+         deckPlans[0].entry[PLAN_DECK_SIZE] = 60;
+         for (int c = 1; c <= 60; ++c) PutCard(0, c, c, ZONE_LIBRARY, {ATTR_LAND});
+       },
+       [] { ListDeck(0); }},
+      {"a deck of 30 with empty positions, one pause",
+       [] {
+         deckPlans[0].entry[PLAN_DECK_SIZE] = 30;
+         for (int c = 1; c <= 20; ++c) PutCard(0, c, c, ZONE_LIBRARY, {ATTR_LAND});
+       },
+       [] { ListDeck(0); }},
+  };
+  for (const Case& c : cases) {
+    int next[2] = {};
+    int counted[2] = {};
+    SessionResult runs[2];
+    for (int muted = 0; muted < 2; ++muted) {
+      FreshGame();
+      c.setUp();
+      runs[muted] = RunOnConsole("abcz", [&] {
+        ConSetMuted(muted == 1);
+        c.list();
+        ConSetMuted(false);
+        next[muted] = ConReadKey();
+      });
+      counted[muted] = listedCount;
+    }
+    EXPECT_EQ(runs[1].output, "") << c.what;
+    EXPECT_NE(runs[0].output, "") << c.what;
+    EXPECT_EQ(counted[1], counted[0]) << c.what;
+    EXPECT_EQ(next[1], next[0]) << c.what;  // as many keys taken at the pauses
   }
 }
 

@@ -5,6 +5,8 @@
 // it is negated, divided or compared, and every attribute code is checked before it indexes.
 #include "core/zone_listing.h"
 
+#include <cstring>
+
 #include "core/console.h"
 #include "core/effect_texts.h"
 #include "core/game_state.h"
@@ -160,7 +162,8 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
   };
   if (ConMuted()) {
     // Nothing is written, so only the count and the pauses are left, and neither depends on
-    // the order the cards are met in.
+    // the order the cards are met in. Often no card at all lies in the zone.
+    if (std::memchr(&record.zone[1], zone, kMaxCards) == nullptr) return;
     ForEachFoundCard(isPlayer0, DeckSize(p), [&](int, int c) {
       if (listed(c)) countAndPause();
     });

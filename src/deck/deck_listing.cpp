@@ -37,6 +37,18 @@ void ListDeck(int p, bool pauses) {
   int16_t typeCount = 0;  // card types other than Land, counted once per type a card has
   listedCount = 0;
 
+  if (ConMuted()) {
+    // Nothing is written, so only the count of lines and the pauses are left.
+    for (int k = 1; k <= plan.entry[PLAN_DECK_SIZE]; ++k) {
+      ++listedCount;
+      if (pauses && listedCount % kPauseEvery == 0) {
+        AskPause(QUESTION_DECK_PAUSE);
+        ConReadKey();
+      }
+    }
+    return;
+  }
+
   // Every position 1..deckSize gets its line, one that holds no card too, so this walk is
   // written out rather than through ForEachCardByNumber, which skips such positions.
   for (int k = 1; k <= plan.entry[PLAN_DECK_SIZE]; ++k) {
