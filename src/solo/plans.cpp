@@ -145,6 +145,16 @@ bool StartCast(bool flag, int p, int c, Plan& plan, char key, QuestionKind promp
   return true;
 }
 
+// A new cast plan for card c, started by StartCast; null (and no plan added) when it cannot be
+// paid for.
+Plan* TryCastPlan(bool flag, int p, int c, int cost, char key, QuestionKind prompt,
+                  PlanList& out) {
+  Plan& plan = NewPlan(out, PLAN_CAST, c, cost);
+  if (StartCast(flag, p, c, plan, key, prompt)) return &plan;
+  --out.count;
+  return nullptr;
+}
+
 void CastPlans(bool flag, int p, PlanList& out) {
   const PlayerRecord& r = players[p];
   bool sorcerySpeed = SorcerySpeed(flag);
@@ -156,35 +166,23 @@ void CastPlans(bool flag, int p, PlanList& out) {
     bool spell = HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT);
     bool asInstant = HasAttribute(p, c, ATTR_AS_INSTANT);
     if (creature && (sorcerySpeed || asInstant)) {
-      Plan& plan = NewPlan(out, PLAN_CAST, c, cost);
-      if (!StartCast(flag, p, c, plan, '5', QUESTION_CAST_CREATURE)) {
-        --out.count;
-      } else {
-        Push(plan.script, QUESTION_CAST_CREATURE, NumberAnswer(0));
-      }
+      if (Plan* plan = TryCastPlan(flag, p, c, cost, '5', QUESTION_CAST_CREATURE, out))
+        Push(plan->script, QUESTION_CAST_CREATURE, NumberAnswer(0));
       continue;
     }
     bool anyTime = asInstant || HasAttribute(p, c, ATTR_INSTANT);
     if (!(sorcerySpeed || anyTime) || !Room(out)) continue;
     if (artifact) {
-      Plan& plan = NewPlan(out, PLAN_CAST, c, cost);
-      if (!StartCast(flag, p, c, plan, '6', QUESTION_CAST_SPELL)) {
-        --out.count;
-      } else {
-        Push(plan.script, QUESTION_CAST_SPELL, NumberAnswer(0));
-      }
+      if (Plan* plan = TryCastPlan(flag, p, c, cost, '6', QUESTION_CAST_SPELL, out))
+        Push(plan->script, QUESTION_CAST_SPELL, NumberAnswer(0));
       continue;
     }
     if (!spell) continue;
     SpellCasting casting = DescribeSpellCasting(p, c);
     if (!casting.fits) continue;
     if (casting.offers == 0) {
-      Plan& plan = NewPlan(out, PLAN_CAST, c, cost);
-      if (!StartCast(flag, p, c, plan, '6', QUESTION_CAST_SPELL)) {
-        --out.count;
-      } else {
-        Push(plan.script, QUESTION_CAST_SPELL, NumberAnswer(0));
-      }
+      if (Plan* plan = TryCastPlan(flag, p, c, cost, '6', QUESTION_CAST_SPELL, out))
+        Push(plan->script, QUESTION_CAST_SPELL, NumberAnswer(0));
       continue;
     }
     for (int i = 0; i < casting.offers; ++i) {
@@ -193,16 +191,13 @@ void CastPlans(bool flag, int p, PlanList& out) {
       int16_t numbers[kMaxTargetsPerCard];
       int count = TargetNumbers(o.side, sideFlag, o.zones, o.filter, numbers, kMaxTargetsPerCard);
       for (int t = 0; t < count && Room(out); ++t) {
-        Plan& plan = NewPlan(out, PLAN_CAST, c, cost);
-        if (!StartCast(flag, p, c, plan, '6', QUESTION_CAST_SPELL)) {
-          --out.count;
-          break;
-        }
-        if (i == 1) Push(plan.script, QUESTION_SPELL_TARGET, NumberAnswer(0));  // not the first side
-        Push(plan.script, QUESTION_SPELL_TARGET, NumberAnswer(numbers[t]));
-        Push(plan.script, QUESTION_CAST_SPELL, NumberAnswer(0));
-        plan.side = o.side;
-        plan.target = static_cast<int16_t>(CardByPromptNumber(sideFlag, o.side, numbers[t]));
+        Plan* plan = TryCastPlan(flag, p, c, cost, '6', QUESTION_CAST_SPELL, out);
+        if (plan == nullptr) break;
+        if (i == 1) Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(0));  // not the first side
+        Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(numbers[t]));
+        Push(plan->script, QUESTION_CAST_SPELL, NumberAnswer(0));
+        plan->side = o.side;
+        plan->target = static_cast<int16_t>(CardByPromptNumber(sideFlag, o.side, numbers[t]));
       }
     }
   }

@@ -152,16 +152,21 @@ void DamageSpell(int caster, int source) {
   // Any other amounts do nothing, and the source waits in the Stack zone.
 }
 
+// "<caster> <source> got <amount> life points to <caster's life>", no line end.
+static void WriteCasterGot(int caster, int source, int amount) {
+  WriteCasterAndSource(caster, source);
+  ConWrite(" got ");
+  ConWriteInt(amount);
+  ConWrite(" life points to ");
+  ConWriteInt(players[caster].life);
+}
+
 // A positive first amount is the life the caster gains; anything else waits on the stack.
 void GainLifeSpell(int caster, int source) {
   int a1 = players[caster].stats[source].power;
   if (a1 <= 0) return;
   ChangeLife(caster, a1);
-  WriteCasterAndSource(caster, source);
-  ConWrite(" got ");
-  ConWriteInt(a1);
-  ConWrite(" life points to ");
-  ConWriteInt(players[caster].life);
+  WriteCasterGot(caster, source, a1);
   ConLineEnd();
   SourceToGraveyard(caster, source);
 }
@@ -173,11 +178,7 @@ void LoseLifeSpell(int caster, int source) {
   // The opponent loses first, then the caster gains; the line has no full stop.
   ChangeLife(opponent, -a1);
   ChangeLife(caster, a1);
-  WriteCasterAndSource(caster, source);
-  ConWrite(" got ");
-  ConWriteInt(a1);
-  ConWrite(" life points to ");
-  ConWriteInt(players[caster].life);
+  WriteCasterGot(caster, source, a1);
   ConWrite(" and ");
   WritePlayerName(opponent);
   ConWrite(" lose ");
