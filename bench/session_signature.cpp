@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "core/console.h"
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
 

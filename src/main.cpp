@@ -6,7 +6,7 @@
 
 #include "core/bounded_text.h"
 #include "core/console.h"
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/random.h"
 #include "core/session_record.h"
 #include "core/write_all.h"

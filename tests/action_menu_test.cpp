@@ -1,12 +1,12 @@
 // The action menu: the exchange between the two players, its keys, the status block, quitting.
-#include "core/action_menu.h"
+#include "game/action_menu.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/console.h"
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "stack/stack.h"
 #include "support/play_fixtures.h"

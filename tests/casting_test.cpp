@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/action_menu.h"
+#include "game/action_menu.h"
 #include "core/game_state.h"
 #include "stack/stack.h"
 #include "support/play_fixtures.h"

@@ -1,5 +1,5 @@
 // The session: start-up, set-up, the turn with its phase lines, and the end of a game.
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "deck/deck.h"
 #include "deck/record_transfer.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "stack/stack.h"
 #include "support/play_fixtures.h"

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "support/session.h"
 

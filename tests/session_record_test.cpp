@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "support/process.h"
 #include "support/session.h"
 #include "support/soak_driver.h"

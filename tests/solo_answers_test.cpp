@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "combat/combat.h"
-#include "core/action_menu.h"
+#include "game/action_menu.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/question.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "combat/combat.h"
-#include "core/action_menu.h"
+#include "game/action_menu.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/random.h"

@@ -2,7 +2,7 @@
 // step after which it was found.
 #include <gtest/gtest.h>
 
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "support/session.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/console.h"
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "solo/search.h"

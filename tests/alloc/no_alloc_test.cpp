@@ -7,7 +7,7 @@
 #include <new>
 
 #include "core/console.h"
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/session_record.h"

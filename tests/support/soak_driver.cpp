@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/console.h"
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/session_record.h"

@@ -1,5 +1,5 @@
 // The action menu the two players hand back and forth, its status block, and quitting.
-#include "core/action_menu.h"
+#include "game/action_menu.h"
 
 #include "combat/combat.h"
 #include "core/console.h"

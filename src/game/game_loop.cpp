@@ -1,9 +1,9 @@
 // The session: the title, the set-up of both players, the turns with their twelve phases,
 // the end of a game and the offer of another.
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 
 #include "combat/combat.h"
-#include "core/action_menu.h"
+#include "game/action_menu.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/question.h"
