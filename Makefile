@@ -2,8 +2,11 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# `make install PREFIX=... DESTDIR=...`: where the program, its manual page and documents go.
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: play build test soak fuzz bench bench-solo clean format
+.PHONY: play build test install uninstall soak fuzz bench bench-solo clean format
 
 # The game as players get it: optimised and unchecked, even in a folder a checked build used.
 build:
@@ -12,6 +15,17 @@ build:
 
 play: build
 	./$(BUILD)/vellumar
+
+# The optimised game, bin/vellumar, with share/man/man6/vellumar.6 and share/doc/vellumar/
+# (README.md, how-to-play.md) under $(DESTDIR)$(PREFIX), by the install rules of CMakeLists.txt.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The same paths the install rules write, and the documents' folder once it is empty.
+uninstall:
+	rm -f "$(DESTDIR)$(PREFIX)/bin/vellumar" "$(DESTDIR)$(PREFIX)/share/man/man6/vellumar.6"
+	rm -f "$(DESTDIR)$(PREFIX)/share/doc/vellumar/README.md" "$(DESTDIR)$(PREFIX)/share/doc/vellumar/how-to-play.md"
+	rmdir "$(DESTDIR)$(PREFIX)/share/doc/vellumar" 2>/dev/null || true
 
 # The tests link the checked, sanitized game; `make test CMAKE_FLAGS=-DVELLUMAR_CHECKED=ON`
 # also checks the game binary the pseudo-terminal tests run.
