@@ -35,6 +35,7 @@ constexpr int kAnswerCapacity = 256;
 uint8_t answerBytes[kAnswerCapacity + 1];  // the answer and, for a line, its line end
 int answerLength;
 int answerPos;
+bool answerTyped;  // the answer being given reads as typed: no echo
 
 // SGR codes of the sixteen PC colours as text colours; backgrounds use the first eight + 10.
 constexpr int kSgrText[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
@@ -349,13 +350,14 @@ int NextByteOrEnd() {
 void TakeGivenAnswer(bool line) {
   answerLength = answerPos = 0;
   if (answerSource == nullptr) return;
+  answerTyped = false;
   int length = answerSource(line, answerBytes, kAnswerCapacity);
   if (length < 0) return;
   if (length > kAnswerCapacity) length = kAnswerCapacity;
   if (!line && length == 0) return;  // a key read needs a key
-  ConWriteBytes(answerBytes, line ? length : 1);
+  if (!answerTyped) ConWriteBytes(answerBytes, line ? length : 1);
   if (line) {
-    ConLineEnd();
+    if (!answerTyped) ConLineEnd();
     answerBytes[length++] = '\n';
   }
   answerLength = line ? length : 1;
@@ -366,6 +368,14 @@ void TakeGivenAnswer(bool line) {
 void ConSetAnswerSource(AnswerSource source) {
   answerSource = source;
   answerLength = answerPos = 0;
+}
+
+AnswerSource ConAnswerSource() {
+  return answerSource;
+}
+
+void ConGivenAnswerIsTyped() {
+  answerTyped = true;
 }
 
 void ConSetMuted(bool mute) {
