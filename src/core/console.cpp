@@ -37,6 +37,25 @@ int answerLength;
 int answerPos;
 bool answerTyped;  // the answer being given reads as typed: no echo
 
+// The screen line being written and the line before it, kept as they were written (escape
+// sequences and all) so that a game stopped and continued at a question can write it again.
+// The buffer holds the newest part of a line; what earlier flushes sent of it is carried.
+constexpr int kScreenLineCapacity = 512;  // longer lines are no question and are not kept
+struct ScreenLine {
+  char bytes[kScreenLineCapacity];
+  int length;
+  bool cut;        // longer than kept
+  int text, back;  // the colours the terminal showed as it began; -1 when not known
+};
+ScreenLine carried;    // what earlier flushes sent of the line being written
+ScreenLine lastLine;   // the last line ended
+constexpr long kBeganEarlier = -1;  // a line that began before the buffer's start: carried
+constexpr long kKept = -2;          // the line before is kept in lastLine already
+constexpr long kNoLine = -3;        // no line before since the screen was cleared
+long lineBegin = kBeganEarlier;  // where the line being written begins in the buffer
+long lineBeforeBegin = kNoLine;  // where the line before it began
+int lineText = -1, lineBack = -1, lineBeforeText = -1, lineBeforeBack = -1;
+
 // SGR codes of the sixteen PC colours as text colours; backgrounds use the first eight + 10.
 constexpr int kSgrText[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 constexpr const char* kResetSequence = "\x1b[0m";
@@ -120,6 +139,89 @@ void PutSpaces(int count) {
   for (int i = 0; i < count; ++i) PutByte(' ');
 }
 
+// Adds bytes to line, without the line end and the bell, which are no part of what it shows.
+void Append(ScreenLine& line, const char* bytes, long length) {
+  for (long i = 0; i < length; ++i) {
+    if (bytes[i] == '\n' || bytes[i] == '\a') continue;
+    if (line.length == kScreenLineCapacity) {
+      line.cut = true;
+      return;
+    }
+    line.bytes[line.length++] = bytes[i];
+  }
+}
+
+void StartLine(ScreenLine& line, int text, int back) {
+  line.length = 0;
+  line.cut = false;
+  line.text = text;
+  line.back = back;
+}
+
+// A screen line ended (or the screen was cleared, when cleared): the next begins here.
+void LineEnded(bool cleared) {
+  lineBeforeBegin = cleared ? kNoLine : lineBegin;
+  lineBeforeText = lineText;
+  lineBeforeBack = lineBack;
+  lineBegin = static_cast<long>(outLength);
+  lineText = emittedText;
+  lineBack = emittedBack;
+}
+
+// Nothing is known of the screen's lines (a new console, or a buffer emptied unwritten).
+void ForgetScreenLines() {
+  StartLine(carried, -1, -1);
+  StartLine(lastLine, -1, -1);
+  lineBegin = kBeganEarlier;
+  lineBeforeBegin = kKept;
+}
+
+// Before the buffer leaves: the lines it ends and begins are kept from it.
+void KeepScreenLines() {
+  if (lineBeforeBegin >= 0) {
+    StartLine(lastLine, lineBeforeText, lineBeforeBack);
+    Append(lastLine, outBuffer + lineBeforeBegin, lineBegin - lineBeforeBegin);
+  } else if (lineBeforeBegin == kBeganEarlier) {
+    lastLine = carried;
+    Append(lastLine, outBuffer, lineBegin);
+  } else if (lineBeforeBegin == kNoLine) {
+    StartLine(lastLine, -1, -1);
+  }
+  if (lineBegin >= 0) {
+    StartLine(carried, lineText, lineBack);
+    Append(carried, outBuffer + lineBegin, static_cast<long>(outLength) - lineBegin);
+  } else {
+    Append(carried, outBuffer, static_cast<long>(outLength));
+  }
+  lineBegin = kBeganEarlier;
+  lineBeforeBegin = kKept;
+}
+
+// Hands the terminal the question now on the screen, for a continue during the read that
+// follows: the line being written, or the last line when the question ended with its line.
+void OfferQuestionForRedraw() {
+  if (!TermOutputIsTerminal() || muted) return;
+  bool wholeLine = carried.length == 0;
+  const ScreenLine& line = wholeLine ? lastLine : carried;
+  if (line.cut || line.length == 0) {
+    TermSetRedraw(nullptr, 0);
+    return;
+  }
+  char text[kRedrawCapacity];
+  BoundedText redraw = StartText(text, static_cast<int>(sizeof text));
+  Put(redraw, "\r");
+  if (colourEnabled && line.text >= 0 && line.back >= 0) {
+    Put(redraw, "\x1b[");
+    PutInt(redraw, kSgrText[line.text]);
+    Put(redraw, ";");
+    PutInt(redraw, kSgrText[line.back] + 10);
+    Put(redraw, "m");
+  }
+  Put(redraw, line.bytes, line.length);
+  if (wholeLine) Put(redraw, "\n");
+  TermSetRedraw(text, static_cast<size_t>(redraw.used));
+}
+
 }  // namespace
 
 // ---- Start and end -----------------------------------------------------------------------
@@ -151,6 +253,7 @@ void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, 
   backColour = PC_BLACK;
   emittedText = emittedBack = -1;
   atLineStart = true;
+  ForgetScreenLines();
   TermSetResetSequence(nullptr);
 }
 
@@ -167,6 +270,8 @@ void ConSetExitHook(void (*hook)(int code)) {
 }
 
 void Shutdown(int code) {
+  // The shell's prompt begins on a line of its own, not after the last question.
+  if (TermOutputIsTerminal() && !atLineStart) ConLineEnd();
   ConFlush();
   bool recorded = RecordActive();
   RecordFinish();
@@ -204,6 +309,7 @@ void ConFlush() {
     outLength = 0;
     return;
   }
+  KeepScreenLines();
   TermWrite(outBuffer, outLength);
   outLength = 0;
   RecordFlush();
@@ -214,6 +320,7 @@ void ConClearScreen() {
   EmitColours();
   PutRaw("\x1b[2J\x1b[H", 7);
   atLineStart = true;
+  LineEnded(true);
 }
 
 void ConSetTextColour(int colour) {
@@ -308,6 +415,7 @@ void ConLineEnd() {
   if (muted) return;
   PutByte('\n');
   atLineStart = true;
+  LineEnded(false);
 }
 
 void ConBell() {
@@ -380,7 +488,10 @@ void ConGivenAnswerIsTyped() {
 
 void ConSetMuted(bool mute) {
   muted = mute;
-  if (mute) outLength = 0;
+  if (mute) {
+    outLength = 0;
+    ForgetScreenLines();
+  }
 }
 
 bool ConMuted() {
@@ -393,6 +504,7 @@ bool ConMuted() {
 int ConReadKey() {
   TermSetMode(TERM_RAW);
   ConFlush();
+  OfferQuestionForRedraw();
   TakeGivenAnswer(false);
   int key = NextByteOrEnd();
   // A cursor or function key sends Escape and a short sequence: report it as one key.
@@ -423,6 +535,7 @@ bool ConKeyPressed() {
 void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   TermSetMode(TERM_COOKED);
   ConFlush();
+  OfferQuestionForRedraw();
   TakeGivenAnswer(true);
   int kept = 0;
   int dropped = 0;
@@ -441,7 +554,10 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   // A carriage return before the line end is no part of the line.
   lastLineCut = dropped > 1 || (dropped == 1 && lastDropped != '\r');
   *length = kept;
-  if (TermInputIsTerminal()) atLineStart = true;  // the echoed Enter ended the screen line
+  if (TermInputIsTerminal()) {  // the echoed Enter ended the screen line
+    atLineStart = true;
+    if (!muted) LineEnded(false);
+  }
 }
 
 bool ConLastLineWasCut() {

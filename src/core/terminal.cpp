@@ -50,6 +50,11 @@ const size_t* pendingLength;
 const char* resetSequence;
 void (*endingWork)();
 
+// The question written again on a continue, while the keyboard is waited for.
+char redrawBytes[kRedrawCapacity];
+volatile sig_atomic_t redrawLength;
+volatile sig_atomic_t waitingForKeyboard;
+
 void ApplyMode(int mode) {
   if (!inputIsTerminal || !haveSavedTermios) return;
   struct termios t = savedTermios;
@@ -118,6 +123,9 @@ void OnContinue(int) {
   int errnoSaved = errno;
   resumed = 1;
   ApplyMode(currentMode);
+  // The shell has written over the screen's last line: the player sees the question again.
+  if (waitingForKeyboard != 0 && outputIsTerminal && redrawLength > 0)
+    WriteAll(STDOUT_FILENO, redrawBytes, static_cast<size_t>(redrawLength));
   errno = errnoSaved;
 }
 
@@ -204,7 +212,9 @@ int TermReadByte() {
   if (inPos < inLen) return inBuffer[inPos++];
   if (inEnded) return -1;
   for (;;) {
+    waitingForKeyboard = 1;
     ssize_t got = read(STDIN_FILENO, inBuffer, sizeof inBuffer);
+    waitingForKeyboard = 0;
     if (got < 0 && errno == EINTR) continue;
     // Input left non-blocking (by another program, or an empty non-blocking pipe) has
     // nothing yet, which is not its end: wait until it has.
@@ -243,6 +253,13 @@ void TermSetResetSequence(const char* sequence) {
 
 void TermSetEndingWork(void (*work)()) {
   endingWork = work;
+}
+
+void TermSetRedraw(const char* bytes, size_t length) {
+  redrawLength = 0;  // a continue meanwhile writes nothing rather than half a question
+  if (bytes == nullptr || length > kRedrawCapacity) return;
+  std::memcpy(redrawBytes, bytes, length);
+  redrawLength = static_cast<sig_atomic_t>(length);
 }
 
 void TermRestore() {
