@@ -66,6 +66,75 @@ TEST(AutoPass, ATurnWithNothingToDoPassesByItselfALandToPlayDoesNot) {
   EXPECT_EQ(byHand.output, AnnsTurn(true, AUTO_PASS_NO, zeros + "\n").output);
 }
 
+// What counts as something to do at Ann's menu, with the same rules the computer's answers
+// and plans use: mana is counted from the pool and every untapped source together.
+TEST(AutoPass, NothingToDoIsNoLandNoPayableCardNoSkillNoCombatNoStack) {
+  struct Case {
+    const char* what;
+    void (*set)();
+    bool nothing;
+  };
+  const Case cases[] = {
+      {"an empty hand and untapped lands", [] {
+         PutPlayCard(0, 1, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
+       }, true},
+      {"a creature two untapped lands pay for", [] {
+         PutPlayCard(0, 1, ZONE_HAND, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2}, {1, 0, 0, 0, 0, 1});
+         PutPlayCard(0, 2, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
+         PutPlayCard(0, 3, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
+       }, false},
+      {"a creature one land cannot pay for", [] {
+         PutPlayCard(0, 1, ZONE_HAND, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2}, {1, 0, 0, 0, 0, 1});
+         PutPlayCard(0, 2, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
+       }, true},
+      {"the same creature, one land and one mana in the pool", [] {
+         PutPlayCard(0, 1, ZONE_HAND, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2}, {1, 0, 0, 0, 0, 1});
+         PutPlayCard(0, 2, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
+         players[0].manaPool[MANA_GENERIC] = 1;
+         players[0].manaTotal = 1;
+       }, false},
+      {"mana in the pool and nothing to spend it on", [] {
+         players[0].manaPool[MANA_GREEN] = 3;
+         players[0].manaTotal = 3;
+       }, true},
+      {"a land to play", [] { PutPlayCard(0, 1, ZONE_HAND, {ATTR_LAND, ATTR_FOREST}); }, false},
+      {"a land in hand after the land of the turn", [] {
+         PutPlayCard(0, 1, ZONE_HAND, {ATTR_LAND, ATTR_FOREST});
+         players[0].landPlayed = 1;
+       }, true},
+      {"a creature ready to attack", [] {
+         PutPlayCard(0, 1, ZONE_PLAY, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2});
+       }, false},
+      {"a tapped creature", [] {
+         PutPlayCard(0, 1, ZONE_PLAY, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2});
+         players[0].tapped[1] = 1;
+       }, true},
+      {"Bob's turn, an instant one land pays for", [] {
+         activeIsPlayer0 = false;
+         PutPlayCard(0, 1, ZONE_HAND, {ATTR_INSTANT, ATTR_DRAW}, {1, 0, 1}, {0, 0, 0, 0, 0, 1});
+         PutPlayCard(0, 2, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
+       }, false},
+      {"Bob's turn, a sorcery", [] {
+         activeIsPlayer0 = false;
+         PutPlayCard(0, 1, ZONE_HAND, {ATTR_SORCERY, ATTR_DRAW}, {1, 0, 1}, {0, 0, 0, 0, 0, 1});
+         PutPlayCard(0, 2, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
+       }, true},
+      {"a spell waiting on the stack", [] {
+         PutPlayCard(1, 1, ZONE_STACK, {ATTR_SORCERY, ATTR_GAIN_LIFE_EFFECT}, {0, 3, 1});
+         WaitOnStack(1, 1);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    PlayGame(25, PHASE_MAIN1);
+    c.set();
+    Question q{};
+    q.kind = QUESTION_MENU;
+    q.player = 0;
+    q.flag = true;
+    EXPECT_EQ(NothingToDo(q), c.nothing) << c.what;
+  }
+}
+
 TEST(AutoPass, OptionValues) {
   AutoPassMode mode = AUTO_PASS_DEFAULT;
   EXPECT_TRUE(ParseAutoPass("yes", &mode));
