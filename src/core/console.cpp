@@ -304,15 +304,31 @@ bool ConOutputIsTerminal() {
 
 // ---- Output ------------------------------------------------------------------------------
 
-void ConFlush() {
+namespace {
+
+// The buffer leaves; at a read the question it ends with is what a continue writes again, else
+// nothing is.
+void SendOutput(bool beforeRead) {
   if (muted) {
     outLength = 0;
     return;
   }
   KeepScreenLines();
+  // Set before the question leaves, so a stop the moment it is seen still has it.
+  if (beforeRead) {
+    OfferQuestionForRedraw();
+  } else {
+    TermSetRedraw(nullptr, 0);
+  }
   TermWrite(outBuffer, outLength);
   outLength = 0;
   RecordFlush();
+}
+
+}  // namespace
+
+void ConFlush() {
+  SendOutput(false);
 }
 
 void ConClearScreen() {
@@ -503,8 +519,7 @@ bool ConMuted() {
 // for once the prompt is out, so a player watching sees the question while it is thought over.
 int ConReadKey() {
   TermSetMode(TERM_RAW);
-  ConFlush();
-  OfferQuestionForRedraw();
+  SendOutput(true);
   TakeGivenAnswer(false);
   int key = NextByteOrEnd();
   // A cursor or function key sends Escape and a short sequence: report it as one key.
@@ -534,8 +549,7 @@ bool ConKeyPressed() {
 
 void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   TermSetMode(TERM_COOKED);
-  ConFlush();
-  OfferQuestionForRedraw();
+  SendOutput(true);
   TakeGivenAnswer(true);
   int kept = 0;
   int dropped = 0;
@@ -557,6 +571,7 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   if (TermInputIsTerminal()) {  // the echoed Enter ended the screen line
     atLineStart = true;
     if (!muted) LineEnded(false);
+    TermSetRedraw(nullptr, 0);  // the question is answered, the cursor on the next line
   }
 }
 

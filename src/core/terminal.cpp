@@ -50,10 +50,9 @@ const size_t* pendingLength;
 const char* resetSequence;
 void (*endingWork)();
 
-// The question written again on a continue, while the keyboard is waited for.
+// The question written again on a continue.
 char redrawBytes[kRedrawCapacity];
 volatile sig_atomic_t redrawLength;
-volatile sig_atomic_t waitingForKeyboard;
 
 void ApplyMode(int mode) {
   if (!inputIsTerminal || !haveSavedTermios) return;
@@ -124,7 +123,7 @@ void OnContinue(int) {
   resumed = 1;
   ApplyMode(currentMode);
   // The shell has written over the screen's last line: the player sees the question again.
-  if (waitingForKeyboard != 0 && outputIsTerminal && redrawLength > 0)
+  if (outputIsTerminal && redrawLength > 0)
     WriteAll(STDOUT_FILENO, redrawBytes, static_cast<size_t>(redrawLength));
   errno = errnoSaved;
 }
@@ -212,9 +211,7 @@ int TermReadByte() {
   if (inPos < inLen) return inBuffer[inPos++];
   if (inEnded) return -1;
   for (;;) {
-    waitingForKeyboard = 1;
     ssize_t got = read(STDIN_FILENO, inBuffer, sizeof inBuffer);
-    waitingForKeyboard = 0;
     if (got < 0 && errno == EINTR) continue;
     // Input left non-blocking (by another program, or an empty non-blocking pipe) has
     // nothing yet, which is not its end: wait until it has.
