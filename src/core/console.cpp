@@ -139,16 +139,16 @@ void PutSpaces(int count) {
   for (int i = 0; i < count; ++i) PutByte(' ');
 }
 
-// Adds bytes to line, without the line end and the bell, which are no part of what it shows.
+// Adds bytes to line (a line end and a bell among them are left out when it is written again).
 void Append(ScreenLine& line, const char* bytes, long length) {
-  for (long i = 0; i < length; ++i) {
-    if (bytes[i] == '\n' || bytes[i] == '\a') continue;
-    if (line.length == kScreenLineCapacity) {
-      line.cut = true;
-      return;
-    }
-    line.bytes[line.length++] = bytes[i];
+  if (length <= 0) return;
+  long room = kScreenLineCapacity - line.length;
+  if (length > room) {
+    line.cut = true;
+    length = room;
   }
+  std::memcpy(line.bytes + line.length, bytes, static_cast<size_t>(length));
+  line.length += static_cast<int>(length);
 }
 
 void StartLine(ScreenLine& line, int text, int back) {
@@ -217,7 +217,9 @@ void OfferQuestionForRedraw() {
     PutInt(redraw, kSgrText[line.back] + 10);
     Put(redraw, "m");
   }
-  Put(redraw, line.bytes, line.length);
+  for (int i = 0; i < line.length; ++i) {
+    if (line.bytes[i] != '\n' && line.bytes[i] != '\a') Put(redraw, line.bytes + i, 1);
+  }
   if (wholeLine) Put(redraw, "\n");
   TermSetRedraw(text, static_cast<size_t>(redraw.used));
 }
