@@ -14,7 +14,7 @@ enum AutoPassMode : uint8_t {
 // The longest pause after a watched turn --delay accepts, in milliseconds.
 constexpr long kMostDelay = 60000;
 
-// The lines that refuse a wrong value, before the value.
+// The lines that refuse a wrong value, before the value (the delay's with kMostDelay written out).
 constexpr const char* kAutoPassProblem = "--auto-pass takes no or yes, not: ";
 constexpr const char* kDelayProblem = "--delay takes milliseconds from 0 to 60000, not: ";
 
