@@ -11,6 +11,7 @@
 #include "core/session_record.h"
 #include "core/write_all.h"
 #include "deck/deck.h"
+#include "solo/auto_pass.h"
 #include "solo/solo.h"
 
 namespace {
@@ -23,6 +24,7 @@ void Say(int fd, const char* text) {
 constexpr const char* kUsage =
     "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n"
     "                [--record FILE] [--replay FILE] [--computer=0|1|both] [--think=N]\n"
+    "                [--auto-pass=no|yes] [--delay=MS]\n"
     "       vellumar --self-play=N [--seed N] [--players=A,B] [--think=N]\n";
 
 constexpr const char* kHelp =
@@ -40,6 +42,10 @@ constexpr const char* kHelp =
     "  --computer=WHO      the computer plays player 0, player 1, or both (to watch)\n"
     "  --think=N           continuations the computer plays out per decision\n"
     "                      (default 128); its choices depend only on the seed\n"
+    "  --auto-pass=WHEN    pass a person's menu by itself when nothing can be done:\n"
+    "                      no or yes (default: yes against the computer, no otherwise)\n"
+    "  --delay=MS          pause MS milliseconds after each watched turn (default 1500;\n"
+    "                      no pause when the output is no terminal)\n"
     "  --self-play=N       play N games without a screen and print a table of wins,\n"
     "                      turns, decisions, thinking time and games per second\n"
     "  --players=A,B       the two sides of --self-play, each computer, greedy or\n"
@@ -91,6 +97,8 @@ struct GameSettings {
   long think = kDefaultThink;
   PlayerKind sides[2] = {KIND_COMPUTER, KIND_GREEDY};  // --players: self-play's two sides
   bool sidesGiven = false;
+  AutoPassMode autoPass = AUTO_PASS_DEFAULT;
+  int delay = kDefaultWatchPause;
 };
 
 // The replay file the option words come from, for the line that refuses a wrong one; null
@@ -166,6 +174,14 @@ int GameOption(const char* const* words, int count, int i, GameSettings* setting
     if (!ParsePlayers(value, settings->sides))
       BadOption("--players takes two of computer, greedy, random as A,B, not: ", value);
     settings->sidesGiven = true;
+    return taken;
+  }
+  if (const char* value = ValueOf("--auto-pass", words, count, i, &taken)) {
+    if (!ParseAutoPass(value, &settings->autoPass)) BadOption(kAutoPassProblem, value);
+    return taken;
+  }
+  if (const char* value = ValueOf("--delay", words, count, i, &taken)) {
+    if (!ParseDelay(value, &settings->delay)) BadOption(kDelayProblem, value);
     return taken;
   }
   if (strncmp(arg, "--color=", 8) == 0) {
@@ -308,5 +324,7 @@ int main(int argc, char** argv) {
   // A replay holds the computer's answers as it gave them: they are played back, not thought
   // again.
   if (replayPath != nullptr) SoloReplaysAnswers();
+  SetWatchPause(settings.delay);
+  StartPersonSide(settings.kinds[0], settings.kinds[1], settings.autoPass, replayPath != nullptr);
   RunSession();
 }

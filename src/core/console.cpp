@@ -35,6 +35,26 @@ constexpr int kAnswerCapacity = 256;
 uint8_t answerBytes[kAnswerCapacity + 1];  // the answer and, for a line, its line end
 int answerLength;
 int answerPos;
+bool answerTyped;  // the answer being given reads as typed: no echo
+
+// The screen line being written and the line before it, kept as they were written (escape
+// sequences and all) so that a game stopped and continued at a question can write it again.
+// The buffer holds the newest part of a line; what earlier flushes sent of it is carried.
+constexpr int kScreenLineCapacity = 512;  // longer lines are no question and are not kept
+struct ScreenLine {
+  char bytes[kScreenLineCapacity];
+  int length;
+  bool cut;        // longer than kept
+  int text, back;  // the colours the terminal showed as it began; -1 when not known
+};
+ScreenLine carried;    // what earlier flushes sent of the line being written
+ScreenLine lastLine;   // the last line ended
+constexpr long kBeganEarlier = -1;  // a line that began before the buffer's start: carried
+constexpr long kKept = -2;          // the line before is kept in lastLine already
+constexpr long kNoLine = -3;        // no line before since the screen was cleared
+long lineBegin = kBeganEarlier;  // where the line being written begins in the buffer
+long lineBeforeBegin = kNoLine;  // where the line before it began
+int lineText = -1, lineBack = -1, lineBeforeText = -1, lineBeforeBack = -1;
 
 // SGR codes of the sixteen PC colours as text colours; backgrounds use the first eight + 10.
 constexpr int kSgrText[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
@@ -119,6 +139,91 @@ void PutSpaces(int count) {
   for (int i = 0; i < count; ++i) PutByte(' ');
 }
 
+// Adds bytes to line (a line end and a bell among them are left out when it is written again).
+void Append(ScreenLine& line, const char* bytes, long length) {
+  if (length <= 0) return;
+  long room = kScreenLineCapacity - line.length;
+  if (length > room) {
+    line.cut = true;
+    length = room;
+  }
+  std::memcpy(line.bytes + line.length, bytes, static_cast<size_t>(length));
+  line.length += static_cast<int>(length);
+}
+
+void StartLine(ScreenLine& line, int text, int back) {
+  line.length = 0;
+  line.cut = false;
+  line.text = text;
+  line.back = back;
+}
+
+// A screen line ended (or the screen was cleared, when cleared): the next begins here.
+void LineEnded(bool cleared) {
+  lineBeforeBegin = cleared ? kNoLine : lineBegin;
+  lineBeforeText = lineText;
+  lineBeforeBack = lineBack;
+  lineBegin = static_cast<long>(outLength);
+  lineText = emittedText;
+  lineBack = emittedBack;
+}
+
+// Nothing is known of the screen's lines (a new console, or a buffer emptied unwritten).
+void ForgetScreenLines() {
+  StartLine(carried, -1, -1);
+  StartLine(lastLine, -1, -1);
+  lineBegin = kBeganEarlier;
+  lineBeforeBegin = kKept;
+}
+
+// Before the buffer leaves: the lines it ends and begins are kept from it.
+void KeepScreenLines() {
+  if (lineBeforeBegin >= 0) {
+    StartLine(lastLine, lineBeforeText, lineBeforeBack);
+    Append(lastLine, outBuffer + lineBeforeBegin, lineBegin - lineBeforeBegin);
+  } else if (lineBeforeBegin == kBeganEarlier) {
+    lastLine = carried;
+    Append(lastLine, outBuffer, lineBegin);
+  } else if (lineBeforeBegin == kNoLine) {
+    StartLine(lastLine, -1, -1);
+  }
+  if (lineBegin >= 0) {
+    StartLine(carried, lineText, lineBack);
+    Append(carried, outBuffer + lineBegin, static_cast<long>(outLength) - lineBegin);
+  } else {
+    Append(carried, outBuffer, static_cast<long>(outLength));
+  }
+  lineBegin = kBeganEarlier;
+  lineBeforeBegin = kKept;
+}
+
+// Hands the terminal the question now on the screen, for a continue during the read that
+// follows: the line being written, or the last line when the question ended with its line.
+void OfferQuestionForRedraw() {
+  if (!TermOutputIsTerminal() || muted) return;
+  bool wholeLine = carried.length == 0;
+  const ScreenLine& line = wholeLine ? lastLine : carried;
+  if (line.cut || line.length == 0) {
+    TermSetRedraw(nullptr, 0);
+    return;
+  }
+  char text[kRedrawCapacity];
+  BoundedText redraw = StartText(text, static_cast<int>(sizeof text));
+  Put(redraw, "\r");
+  if (colourEnabled && line.text >= 0 && line.back >= 0) {
+    Put(redraw, "\x1b[");
+    PutInt(redraw, kSgrText[line.text]);
+    Put(redraw, ";");
+    PutInt(redraw, kSgrText[line.back] + 10);
+    Put(redraw, "m");
+  }
+  for (int i = 0; i < line.length; ++i) {
+    if (line.bytes[i] != '\n' && line.bytes[i] != '\a') Put(redraw, line.bytes + i, 1);
+  }
+  if (wholeLine) Put(redraw, "\n");
+  TermSetRedraw(text, static_cast<size_t>(redraw.used));
+}
+
 }  // namespace
 
 // ---- Start and end -----------------------------------------------------------------------
@@ -150,6 +255,7 @@ void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, 
   backColour = PC_BLACK;
   emittedText = emittedBack = -1;
   atLineStart = true;
+  ForgetScreenLines();
   TermSetResetSequence(nullptr);
 }
 
@@ -166,6 +272,8 @@ void ConSetExitHook(void (*hook)(int code)) {
 }
 
 void Shutdown(int code) {
+  // The shell's prompt begins on a line of its own, not after the last question.
+  if (TermOutputIsTerminal() && !atLineStart) ConLineEnd();
   ConFlush();
   bool recorded = RecordActive();
   RecordFinish();
@@ -198,14 +306,31 @@ bool ConOutputIsTerminal() {
 
 // ---- Output ------------------------------------------------------------------------------
 
-void ConFlush() {
+namespace {
+
+// The buffer leaves; at a read the question it ends with is what a continue writes again, else
+// nothing is.
+void SendOutput(bool beforeRead) {
   if (muted) {
     outLength = 0;
     return;
   }
+  KeepScreenLines();
+  // Set before the question leaves, so a stop the moment it is seen still has it.
+  if (beforeRead) {
+    OfferQuestionForRedraw();
+  } else {
+    TermSetRedraw(nullptr, 0);
+  }
   TermWrite(outBuffer, outLength);
   outLength = 0;
   RecordFlush();
+}
+
+}  // namespace
+
+void ConFlush() {
+  SendOutput(false);
 }
 
 void ConClearScreen() {
@@ -213,6 +338,7 @@ void ConClearScreen() {
   EmitColours();
   PutRaw("\x1b[2J\x1b[H", 7);
   atLineStart = true;
+  LineEnded(true);
 }
 
 void ConSetTextColour(int colour) {
@@ -307,6 +433,7 @@ void ConLineEnd() {
   if (muted) return;
   PutByte('\n');
   atLineStart = true;
+  LineEnded(false);
 }
 
 void ConBell() {
@@ -349,13 +476,14 @@ int NextByteOrEnd() {
 void TakeGivenAnswer(bool line) {
   answerLength = answerPos = 0;
   if (answerSource == nullptr) return;
+  answerTyped = false;
   int length = answerSource(line, answerBytes, kAnswerCapacity);
   if (length < 0) return;
   if (length > kAnswerCapacity) length = kAnswerCapacity;
   if (!line && length == 0) return;  // a key read needs a key
-  ConWriteBytes(answerBytes, line ? length : 1);
+  if (!answerTyped) ConWriteBytes(answerBytes, line ? length : 1);
   if (line) {
-    ConLineEnd();
+    if (!answerTyped) ConLineEnd();
     answerBytes[length++] = '\n';
   }
   answerLength = line ? length : 1;
@@ -368,9 +496,20 @@ void ConSetAnswerSource(AnswerSource source) {
   answerLength = answerPos = 0;
 }
 
+AnswerSource ConAnswerSource() {
+  return answerSource;
+}
+
+void ConGivenAnswerIsTyped() {
+  answerTyped = true;
+}
+
 void ConSetMuted(bool mute) {
   muted = mute;
-  if (mute) outLength = 0;
+  if (mute) {
+    outLength = 0;
+    ForgetScreenLines();
+  }
 }
 
 bool ConMuted() {
@@ -382,7 +521,7 @@ bool ConMuted() {
 // for once the prompt is out, so a player watching sees the question while it is thought over.
 int ConReadKey() {
   TermSetMode(TERM_RAW);
-  ConFlush();
+  SendOutput(true);
   TakeGivenAnswer(false);
   int key = NextByteOrEnd();
   // A cursor or function key sends Escape and a short sequence: report it as one key.
@@ -412,7 +551,7 @@ bool ConKeyPressed() {
 
 void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   TermSetMode(TERM_COOKED);
-  ConFlush();
+  SendOutput(true);
   TakeGivenAnswer(true);
   int kept = 0;
   int dropped = 0;
@@ -431,7 +570,11 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   // A carriage return before the line end is no part of the line.
   lastLineCut = dropped > 1 || (dropped == 1 && lastDropped != '\r');
   *length = kept;
-  if (TermInputIsTerminal()) atLineStart = true;  // the echoed Enter ended the screen line
+  if (TermInputIsTerminal()) {  // the echoed Enter ended the screen line
+    atLineStart = true;
+    if (!muted) LineEnded(false);
+    TermSetRedraw(nullptr, 0);  // the question is answered, the cursor on the next line
+  }
 }
 
 bool ConLastLineWasCut() {

@@ -126,6 +126,10 @@ int16_t ConReadNumber();
 // as typed input and written where a typed answer would be echoed.
 using AnswerSource = int (*)(bool line, uint8_t* out, int capacity);
 void ConSetAnswerSource(AnswerSource source);
+AnswerSource ConAnswerSource();
+// Called by the answer source while it gives an answer: the answer reads as if it were typed,
+// so it is not echoed (a key waited for in raw mode shows nothing on the screen).
+void ConGivenAnswerIsTyped();
 
 // Muted, the console writes nothing at all (not even at a flush) and never delays.
 void ConSetMuted(bool muted);

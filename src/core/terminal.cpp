@@ -50,6 +50,10 @@ const size_t* pendingLength;
 const char* resetSequence;
 void (*endingWork)();
 
+// The question written again on a continue.
+char redrawBytes[kRedrawCapacity];
+volatile sig_atomic_t redrawLength;
+
 void ApplyMode(int mode) {
   if (!inputIsTerminal || !haveSavedTermios) return;
   struct termios t = savedTermios;
@@ -118,6 +122,9 @@ void OnContinue(int) {
   int errnoSaved = errno;
   resumed = 1;
   ApplyMode(currentMode);
+  // The shell has written over the screen's last line: the player sees the question again.
+  if (outputIsTerminal && redrawLength > 0)
+    WriteAll(STDOUT_FILENO, redrawBytes, static_cast<size_t>(redrawLength));
   errno = errnoSaved;
 }
 
@@ -243,6 +250,13 @@ void TermSetResetSequence(const char* sequence) {
 
 void TermSetEndingWork(void (*work)()) {
   endingWork = work;
+}
+
+void TermSetRedraw(const char* bytes, size_t length) {
+  redrawLength = 0;  // a continue meanwhile writes nothing rather than half a question
+  if (bytes == nullptr || length > kRedrawCapacity) return;
+  std::memcpy(redrawBytes, bytes, length);
+  redrawLength = static_cast<sig_atomic_t>(length);
 }
 
 void TermRestore() {

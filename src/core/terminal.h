@@ -43,6 +43,12 @@ void TermSetResetSequence(const char* sequence);
 // Work a signal that ends the program does first; it must be async-signal-safe.
 void TermSetEndingWork(void (*work)());
 
+// What is written again when the program is continued after a stop: the question the game
+// waits on, set as it is asked and cleared by the console once the screen moves on (null).
+// Copied; longer than kRedrawCapacity bytes writes nothing.
+constexpr size_t kRedrawCapacity = 640;
+void TermSetRedraw(const char* bytes, size_t length);
+
 // Puts the terminal back as it was (cooked mode, colours reset). Safe to repeat.
 void TermRestore();
 

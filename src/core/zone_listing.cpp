@@ -20,6 +20,12 @@ constexpr int kHeaderColumn = 35;    // "[" of the header line ends in this colu
 constexpr int kFooterColumn = 70;    // "[" of the footer line ends in this column
 constexpr int kLandKindColumn = 15;  // " [" of each land kind ends in this column
 constexpr int kNoCardType = 0;       // tally slot of a card with no card type (damaged file)
+// A hidden card's line: blanks as wide as the header's "[", so a line's length tells nothing of
+// the card it stands for.
+constexpr int kHiddenLineWidth = kHeaderColumn;
+constexpr int kHiddenNumberWidth = 3;  // blanks for a drawn card's number: the widest, 127
+
+bool handHidden[2];
 
 bool Has(int p, int c, int code) {
   return HasAttribute(p, c, code);
@@ -131,6 +137,22 @@ void WriteCardDescription(int p, int c) {
   if (Has(p, c, ATTR_SORCERY) || Has(p, c, ATTR_INSTANT)) WriteSpellPart(p, c);
 }
 
+void SetHandHidden(int p, bool hidden) {
+  if (p >= 0 && p <= 1) handHidden[p] = hidden;
+}
+
+bool HandHidden(int p) {
+  return p >= 0 && p <= 1 && handHidden[p];
+}
+
+void WriteDrawnNumber(int p, long number, int width) {
+  if (HandHidden(p)) {
+    ConWrite("", width > kHiddenNumberWidth ? width : kHiddenNumberWidth);
+  } else {
+    ConWriteInt(number, width);
+  }
+}
+
 void ListZone(bool isPlayer0, int p, int zone, int filter) {
   const PlayerRecord& record = players[p];
   int tally[ATTR_INSTANT + 1] = {};
@@ -169,9 +191,15 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
     });
     return;
   }
+  bool hidden = zone == ZONE_HAND && HandHidden(p);
   ForEachCardByNumber(isPlayer0, p, [&](int k, int c) {
     if (!listed(c)) return;
     countAndPause();
+    if (hidden) {
+      ConWrite("", kHiddenLineWidth);
+      ConLineEnd();
+      return;
+    }
     if (record.zone[c] == ZONE_HAND && record.stats[c].totalCost > record.manaTotal) {
       ConWrite("N/A");
     }

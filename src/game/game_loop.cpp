@@ -62,7 +62,7 @@ void DrawWork(int p) {
   ActFor(p);
   if (turnCounter > 2) {  // the first player skips the draw of the game's first turn
     ConWrite("draw=");
-    ConWriteInt(DrawCard(activeIsPlayer0, p));
+    WriteDrawnNumber(p, DrawCard(activeIsPlayer0, p));
     ConLineEnd();
   }
   for (int zone = ZONE_HAND; zone <= ZONE_GRAVEYARD; ++zone) ListZone(activeIsPlayer0, p, zone, 0);

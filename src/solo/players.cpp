@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kMenuPatience = 60;         // menus of one player in one phase before it passes
 constexpr int kRolloutRandomPercent = 5;  // continuations choose at random this often
-constexpr int kWatchPauseMs = 1500;       // a watched turn stays on screen this long
 constexpr int kDeckColours = 2;           // colours of every deck the solo players make
 
 struct SoloPlayer {
@@ -35,6 +34,7 @@ struct SoloPlayer {
 
 SoloPlayer solo[2];
 bool watching;
+int watchPauseMs = kDefaultWatchPause;  // a watched turn stays on screen this long
 int thinkPlayouts = kDefaultThink;
 RandomStream stream;
 uint64_t sessionSeed;
@@ -281,7 +281,7 @@ int AnswerQuestion(bool line, uint8_t* out, int capacity) {
   if (q.player == kKeyboardPlayer) {
     if (!watching) return -1;
     if (q.kind == QUESTION_CONTINUE) {
-      ConDelay(kWatchPauseMs);
+      ConDelay(watchPauseMs);
       return 0;
     }
     return CopyAnswer(KeyAnswer(q.kind == QUESTION_PLAY_AGAIN ? 'N' : 'Y'), out, capacity);
@@ -333,6 +333,10 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64
   SeedStream(stream, seed ^ 0x5011D5011DULL);
   ConSetAnswerSource(kind0 == KIND_HUMAN && kind1 == KIND_HUMAN && !watch ? nullptr
                                                                           : AnswerQuestion);
+}
+
+void SetWatchPause(int milliseconds) {
+  watchPauseMs = milliseconds < 0 ? 0 : milliseconds;
 }
 
 void SoloReplaysAnswers() {

@@ -26,6 +26,10 @@ const char* PlayerKindName(PlayerKind kind);
 // choice the players make. Installs the console's answer source.
 void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watching, int think, uint64_t seed);
 
+// Milliseconds a watched turn stays on the screen before the next begins (none into a pipe).
+constexpr int kDefaultWatchPause = 1500;
+void SetWatchPause(int milliseconds);
+
 // From now on the solo players' answers are read from the input, which replays a recording
 // that holds them; they are given (and echoed) as they were, not thought again.
 void SoloReplaysAnswers();

@@ -4,6 +4,7 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/turn_phases.h"
+#include "core/zone_listing.h"
 #include "stack/effect_text.h"
 #include "stack/effects.h"
 
@@ -22,7 +23,7 @@ void DrawCards(int caster, int source, int count) {
   for (int k = 0; k < count; ++k) {
     int16_t drawn = DrawCard(caster == 0, caster);
     ConWrite(" and draw card no#");
-    ConWriteInt(drawn, kDrawnWidth);
+    WriteDrawnNumber(caster, drawn, kDrawnWidth);
     ConLineEnd();
   }
 }
