@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int kMinFreeDeckSize = 40;  // 25 or any size from here up to a full record
-constexpr int kSmallDeckSize = 25;
 constexpr int kMaxDeckColours = COLOUR_GREEN;  // a colour list holds 1 to 5 entries
 
 // The card types the plan dialogue asks for, in asking order. Enchanted and Enchantment
