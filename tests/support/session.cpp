@@ -9,37 +9,28 @@
 #include "core/game_state.h"
 #include "core/random.h"
 #include "stack/stack.h"
+#include "support/memory_console.h"
 
 namespace {
 
 std::string* capture;
 
-struct ProgramEnded {
-  int code;
-};
-
 void Capture(const char* bytes, size_t length) {
   capture->append(bytes, length);
-}
-[[noreturn]] void ThrowEnded(int code) {
-  throw ProgramEnded{code};
 }
 
 }  // namespace
 
 SessionResult RunOnConsole(const std::string& input, const std::function<void()>& body,
                            bool colour) {
-  SessionResult result{std::string(), -1};
+  SessionResult result{std::string(), kBodyReturned};
   capture = &result.output;
-  ConStartMemory(input.data(), input.size(), Capture, colour);
-  ConSetExitHook(ThrowEnded);
-  try {
-    body();
-    ConFlush();
-  } catch (const ProgramEnded& ended) {
-    result.exitCode = ended.code;
-  }
-  ConSetExitHook(nullptr);
+  ConsoleScript script;
+  script.input = input.data();
+  script.length = input.size();
+  script.sink = Capture;
+  script.colour = colour;
+  result.exitCode = RunOnMemoryConsole(script, body);
   capture = nullptr;
   return result;
 }
