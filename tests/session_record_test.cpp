@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_state.h"
 #include "game/game_loop.h"
 #include "support/process.h"
 #include "support/session.h"
@@ -84,7 +85,7 @@ TEST(SessionRecord, TheBinaryReplaysItsRecordByteForByte) {
     size_t readLength;  // bytes of keys the game reads
     int status;
   };
-  std::string setUp = "y\nx0\n1\n1\nyyn\nx0\n1\n2\nyyn";
+  std::string setUp = StartAndSetUpBothPlayers({"", {COLOUR_WHITE}}, {"", {COLOUR_BLUE}});
   const Case cases[] = {
       {setUp + "00"
                "Q"

@@ -90,15 +90,7 @@ TEST(NoHeap, TheCountSeesAnAllocation) {
 // colour, shuffle once, keep the hand; then four turns, every menu key tried in MAIN 1,
 // until the input runs out in the fifth.
 std::string FourTurnsScript() {
-  std::string script = "y";
-  for (int p = 0; p < 2; ++p)
-    script +=
-        "\nx0\n"
-        "1\n"
-        "1\n"
-        "y"
-        "y"
-        "n";
+  std::string script = StartAndSetUpBothPlayers();
   for (int turn = 0; turn < 4; ++turn)
     script +=
         "00"     // UPKEEP: both pass

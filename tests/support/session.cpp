@@ -59,6 +59,27 @@ std::string DeckAnswers(const std::vector<int>& plan, const std::vector<int>& co
   return keys;
 }
 
+std::string PlayerSetUpKeys(const PlayerSetUp& player) {
+  std::string keys = player.name;
+  keys += "\n";  // the name
+  keys += "x";   // a new deck
+  keys += DeckAnswers(player.plan, player.colours);
+  keys += "y";  // the deck kept
+  keys += "y";  // the shuffle kept
+  keys += "n";  // no mulligan
+  return keys;
+}
+
+std::string SetUpBothPlayers(const PlayerSetUp& zero, const PlayerSetUp& one) {
+  return PlayerSetUpKeys(zero) + PlayerSetUpKeys(one);
+}
+
+std::string StartAndSetUpBothPlayers(const PlayerSetUp& zero, const PlayerSetUp& one) {
+  std::string keys = "y";  // the title: keep the terminal's size
+  keys += SetUpBothPlayers(zero, one);
+  return keys;
+}
+
 ScratchFolder::ScratchFolder() {
   previous_ = std::filesystem::current_path().string();
   char pattern[] = "/tmp/vellumar-test-XXXXXX";
