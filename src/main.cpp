@@ -378,7 +378,8 @@ void TakeReplay(RunOptions* run, Replay* replay) {
   char* words[kReplayMaxOptions + 1];
   words[0] = const_cast<char*>("vellumar");
   // getopt_long reorders no words here (it stops at the first that is no option).
-  for (int i = 0; i < replay->optionCount; ++i) words[i + 1] = const_cast<char*>(replay->options[i]);
+  for (int i = 0; i < replay->optionCount; ++i)
+    words[i + 1] = const_cast<char*>(replay->options[i]);
   ParseWords(replay->optionCount + 1, words, run);
   optionSource = nullptr;
   run->seed = replay->seed;

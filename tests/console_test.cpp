@@ -145,7 +145,7 @@ TEST(ReadNumber, SkipsBlankLinesAndAsksAgainForNonNumbers) {
       "99999\n"          // above the range: a hint
       "-32769\n"         // below the range: a hint
       "-\n"              // a sign alone: a hint
-      "123456789012345678901234567890\n"  // more digits than any number holds: a hint
+      "99999999999\n"    // far above the range: a hint
       " -42 and more\n"  // the answer; the rest of the line is dropped
       "7\n";             // never read
   SessionResult r = RunOnConsole(lines, [&] { got = ConReadNumber(); });

@@ -67,7 +67,7 @@ TEST(Hardening, NonBlockingInputIsWaitedFor) {
   setUp.inTheChild = [] { fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK); };
   GameProcess game = StartGame({"--seed", "3"}, setUp);
   ASSERT_GT(game.pid, 0);
-  usleep(300 * 1000);       // the game starts and asks with no input there
+  usleep(300 * 1000);            // the game starts and asks with no input there
   EXPECT_TRUE(Send(game, "y"));  // title: keep the size; then the input ends
   CloseInput(game);
   ReadToEnd(game);

@@ -19,7 +19,8 @@ std::string FirstLine(const std::string& text) {
 }
 
 TEST(Options, VersionIsTheOneTheQuitScreenNames) {
-  EXPECT_STREQ(kVersionTag, VELLUMAR_PROJECT_VERSION) << "CMake's project version follows the game's";
+  EXPECT_STREQ(kVersionTag, VELLUMAR_PROJECT_VERSION)
+      << "CMake's project version follows the game's";
   for (const char* option : {"--version", "-V", "--vers"}) {
     ProcessResult r = RunGame({option}, "");
     EXPECT_EQ(r.status, 0) << option;
@@ -61,7 +62,8 @@ TEST(Options, WrongOptionsAreNamedTheWayGnuProgramsNameThemAndEndWithStatusTwo) 
   };
   const Case cases[] = {
       {{"--colour"}, "vellumar: unrecognized option '--colour'"},
-      {{"--c=never"}, "vellumar: option '--c=never' is ambiguous; possibilities: '--color' '--computer'"},
+      {{"--c=never"},
+       "vellumar: option '--c=never' is ambiguous; possibilities: '--color' '--computer'"},
       {{"--help=all"}, "vellumar: option '--help' doesn't allow an argument"},
       {{"-x"}, "vellumar: invalid option -- 'x'"},
       {{"--seed", "3", "extra"}, "vellumar: extra operand 'extra'"},
@@ -95,7 +97,8 @@ TEST(Options, WrongOptionsAreNamedTheWayGnuProgramsNameThemAndEndWithStatusTwo) 
 TEST(Options, ARecordKeepsTheGameOptionsWhole) {
   ScratchFolder folder;
   ProcessResult made = RunGame(
-      {"--seed", "7", "--comp", "1", "--th", "4", "--color", "never", "--record", "c.replay"}, "y\n");
+      {"--seed", "7", "--comp", "1", "--th", "4", "--color", "never", "--record", "c.replay"},
+      "y\n");
   ASSERT_EQ(made.status, 1) << made.errors;
   std::ifstream file("c.replay");
   std::stringstream text;

@@ -431,8 +431,9 @@ int16_t ConReadNumber() {
     bool ends = i == length || line[i] == ' ' || line[i] == '\t';
     uint64_t magnitude = 0;
     const uint64_t limit = static_cast<uint64_t>(INT16_MAX) + (negative ? 1 : 0);  // to INT16_MIN
-    if (ends && ParseUnsigned(reinterpret_cast<const char*>(line + digits),
-                              static_cast<size_t>(i - digits), &magnitude) &&
+    if (ends &&
+        ParseUnsigned(reinterpret_cast<const char*>(line + digits), static_cast<size_t>(i - digits),
+                      &magnitude) &&
         magnitude <= limit) {
       return static_cast<int16_t>(negative ? -static_cast<long>(magnitude)
                                            : static_cast<long>(magnitude));

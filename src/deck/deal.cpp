@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kFullShuffle = 100;   // exchanges of a shuffle (and what a count of 0 means)
+constexpr int kFullShuffle = 100;  // exchanges of a shuffle (and what a count of 0 means)
 constexpr int kSmallHand = 5;
 constexpr int kSmallLife = 15;
 constexpr int kFullHand = 7;

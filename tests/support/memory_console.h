@@ -10,7 +10,7 @@ using ConsoleRefill = size_t (*)(const char** input);
 
 // What a run reads and where its output goes.
 struct ConsoleScript {
-  const char* input = nullptr;     // the keys and lines, in order
+  const char* input = nullptr;  // the keys and lines, in order
   size_t length = 0;
   ConsoleSink sink = nullptr;      // gets the output at every flush; null drops it
   bool colour = false;             // escape sequences on, as on a colour screen

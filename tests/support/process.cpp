@@ -159,9 +159,8 @@ ProcessResult RunGame(const std::vector<std::string>& args, const std::string& i
   // The input is fed as the game takes it while both outputs are read, so that neither side
   // waits on a full pipe.
   while (game.output >= 0 || game.errorPipe >= 0) {
-    pollfd fds[3] = {{game.output, POLLIN, 0},
-                     {game.errorPipe, POLLIN, 0},
-                     {game.input, POLLOUT, 0}};
+    pollfd fds[3] = {
+        {game.output, POLLIN, 0}, {game.errorPipe, POLLIN, 0}, {game.input, POLLOUT, 0}};
     if (poll(fds, 3, 10000) <= 0) break;
     char buffer[4096];
     for (int i = 0; i < 2; ++i) {

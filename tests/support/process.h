@@ -19,8 +19,8 @@ ProcessResult RunGame(const std::vector<std::string>& args, const std::string& i
 // ---- A game that runs while the test talks to it ---------------------------------------------
 // How the game is started beside its arguments.
 struct GameSetUp {
-  bool onTerminal = false;           // a pseudo-terminal for its input and output, else pipes
-  std::function<void()> inTheChild;  // run in the child just before the binary: limits, flags
+  bool onTerminal = false;               // a pseudo-terminal for its input and output, else pipes
+  std::function<void()> inTheChild;      // run in the child just before the binary: limits, flags
   std::vector<std::string> environment;  // "NAME=value" set, "NAME" alone removed, in the child
 };
 
