@@ -113,6 +113,28 @@ TEST(Options, ARecordKeepsTheGameOptionsWhole) {
   EXPECT_EQ(again.output, made.output);
 }
 
+// A replay file's option words go through the same parser: the two-word form of older
+// records plays as it did, and only the options that change the game are taken.
+TEST(Options, AReplayFilesWordsAreParsedLikeTheCommandLine) {
+  ScratchFolder folder;
+  const std::string keys = "y\n";
+  ProcessResult direct = RunGame({"--seed=7", "--computer=1", "--think=4", "--color=never"}, keys);
+  const char* twoWords[] = {"--computer", "1", "--think", "4", "--color=never"};
+  ASSERT_TRUE(WriteReplayFile("old.replay", 7, twoWords, 5,
+                              reinterpret_cast<const uint8_t*>(keys.data()), keys.size()));
+  ProcessResult replayed = RunGame({"--replay", "old.replay"}, "");
+  EXPECT_EQ(replayed.status, direct.status) << replayed.errors;
+  EXPECT_EQ(replayed.output, direct.output);
+  for (const char* word : {"--seed=3", "-h", "--colour=never", "stray"}) {
+    ASSERT_TRUE(WriteReplayFile("bad.replay", 7, &word, 1, nullptr, 0));
+    ProcessResult refused = RunGame({"--replay", "bad.replay"}, "");
+    EXPECT_EQ(refused.status, 2) << word;
+    EXPECT_EQ(refused.errors, std::string("vellumar: replay file bad.replay refused: an option "
+                                          "this game does not know: ") +
+                                  word + "\n");
+  }
+}
+
 // More game options than a record holds are refused before anything is played.
 TEST(Options, TooManyGameOptions) {
   std::vector<std::string> args(kReplayMaxOptions + 1, "--think=2");
