@@ -310,7 +310,13 @@ void KeepForRecord(const OptionRow& row, const char* value, RunOptions* run) {
   const OptionRow* matches[kOptionCount];
   int matchCount = 0;
   for (const OptionRow& row : kOptions) {
-    if (strncmp(row.name, name, static_cast<size_t>(length)) == 0) matches[matchCount++] = &row;
+    if (strncmp(row.name, name, static_cast<size_t>(length)) != 0) continue;
+    if (row.name[length] == '\0') {  // the whole name: it alone is meant
+      matches[0] = &row;
+      matchCount = 1;
+      break;
+    }
+    matches[matchCount++] = &row;
   }
   if (matchCount == 1) {  // known, but given a value it does not take
     Put(line, "option '--");
