@@ -119,7 +119,7 @@ enum OptionCode : int {
 
 struct OptionRow {
   const char* name;  // the long name, without its "--"
-  int value;         // no_argument or required_argument
+  int value;         // no_argument, required_argument or optional_argument
   int code;
   bool changesGame;  // kept in a session record, and the only kind a replay file may hold
 };
@@ -284,8 +284,10 @@ void KeepForRecord(const OptionRow& row, const char* value, RunOptions* run) {
   BoundedText text = StartText(word, kReplayOptionCapacity + 1);
   Put(text, "--");
   Put(text, row.name);
-  Put(text, "=");
-  Put(text, value);
+  if (row.value != no_argument) {
+    Put(text, "=");
+    Put(text, value);
+  }
   if (run->wordCount == kReplayMaxOptions) BadOption("too many options: ", word);
   memcpy(run->words[run->wordCount], word, sizeof word);
   run->wordList[run->wordCount] = run->words[run->wordCount];
