@@ -11,6 +11,7 @@
 #include "core/zone_listing.h"
 #include "deck/deck.h"
 #include "session_signature.h"
+#include "support/memory_console.h"
 
 namespace {
 
@@ -19,25 +20,16 @@ void CountOutput(const char*, size_t length) {
   outputBytes += length;
 }
 
-struct Ended {
-  int code;
-};
-[[noreturn]] void ThrowEnded(int code) {
-  throw Ended{code};
-}
-
-// Runs body on the memory console with input; returns the exit code (-1: body returned).
+// Runs body on the memory console, in colour, with input; returns the exit code
+// (kBodyReturned: body returned).
 template <typename Body>
 int OnConsole(const std::string& input, Body body) {
-  ConStartMemory(input.data(), input.size(), CountOutput, true);
-  ConSetExitHook(ThrowEnded);
-  try {
-    body();
-    ConFlush();
-  } catch (const Ended& ended) {
-    return ended.code;
-  }
-  return -1;
+  ConsoleScript script;
+  script.input = input.data();
+  script.length = input.size();
+  script.sink = CountOutput;
+  script.colour = true;
+  return RunOnMemoryConsole(script, body);
 }
 
 void BM_GenerateDeck(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "game/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "support/memory_console.h"
 
 namespace {
 
@@ -26,25 +27,14 @@ void HashOutput(const char* bytes, size_t length) {
   outputHash = Fnv(outputHash, bytes, length);
 }
 
-struct Ended {
-  int code;
-};
-[[noreturn]] void ThrowEnded(int code) {
-  throw Ended{code};
-}
-
 // One session on the memory console, in colour; the exit code it ended with.
 int RunScripted(const std::string& keys) {
-  ConStartMemory(keys.data(), keys.size(), HashOutput, true);
-  ConSetExitHook(ThrowEnded);
-  int code = -1;
-  try {
-    RunSession();
-  } catch (const Ended& ended) {
-    code = ended.code;
-  }
-  ConSetExitHook(nullptr);
-  return code;
+  ConsoleScript script;
+  script.input = keys.data();
+  script.length = keys.size();
+  script.sink = HashOutput;
+  script.colour = true;
+  return RunOnMemoryConsole(script, [] { RunSession(); });
 }
 
 uint64_t StateHash() {

@@ -1,17 +1,24 @@
 // Vellumar: a two-player hot-seat duel of invented cards, for the colour text terminal.
+//
+// main parses the options, starts the console and runs what they ask for: a game, a replay, a
+// deck check or headless games. Options are parsed by getopt_long, so they take the forms users
+// know: --seed N or --seed=N, unambiguous abbreviations, -- to end them, -h and -V.
 #include <errno.h>
+#include <getopt.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include "core/bounded_text.h"
 #include "core/console.h"
-#include "game/game_loop.h"
+#include "core/decimal.h"
+#include "core/game_state.h"
 #include "core/random.h"
 #include "core/session_record.h"
 #include "core/write_all.h"
 #include "deck/deck.h"
 #include "solo/auto_pass.h"
+#include "game/game_loop.h"
 #include "solo/solo.h"
 
 namespace {
@@ -51,8 +58,11 @@ constexpr const char* kHelp =
     "  --players=A,B       the two sides of --self-play, each computer, greedy or\n"
     "                      random (default computer,greedy); they alternate who starts.\n"
     "                      Without --self-play: players 0 and 1 of a game to watch\n"
-    "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
+    "\n"
+    "An option's value is given as --option=VALUE or --option VALUE; a long option may be\n"
+    "shortened to any beginning no other option shares.\n"
     "\n"
     "Exit status: 0 when the players decline another game; 1 when the game is quit or ends\n"
     "early (quit key, listing pause, stack overflow, end of input, or a negative answer to\n"
@@ -86,10 +96,74 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
   exit(2);
 }
 
+// The replay file the option words come from, for the line that refuses a wrong one; null
+// while they come from the command line.
+const char* optionSource;
+
+[[noreturn]] void BadOption(const char* problem, const char* what) {
+  if (optionSource != nullptr) RefuseReplay(optionSource, problem, what);
+  UsageError(problem, what);
+}
+
+// ---- The options ---------------------------------------------------------------------------
+// An option is a row of kOptions and a case of ApplyOption. The options that change the game
+// are kept by a session record and come back from it at --replay.
+
+enum OptionCode : int {
+  OPT_HELP = 'h',
+  OPT_VERSION = 'V',
+  OPT_SEED = 256,  // the options without a short form take codes above every byte
+  OPT_COLOR,
+  OPT_LIST_DECK,
+  OPT_RECORD,
+  OPT_REPLAY,
+  OPT_COMPUTER,
+  OPT_THINK,
+  OPT_SELF_PLAY,
+  OPT_PLAYERS,
+  OPT_AUTO_PASS,
+  OPT_DELAY,
+};
+
+struct OptionRow {
+  const char* name;  // the long name, without its "--"
+  int value;         // no_argument, required_argument or optional_argument
+  int code;
+  bool changesGame;  // kept in a session record, and the only kind a replay file may hold
+};
+
+constexpr OptionRow kOptions[] = {
+    {"seed", required_argument, OPT_SEED, false},
+    {"color", required_argument, OPT_COLOR, true},
+    {"list-deck", required_argument, OPT_LIST_DECK, false},
+    {"record", required_argument, OPT_RECORD, false},
+    {"replay", required_argument, OPT_REPLAY, false},
+    {"computer", required_argument, OPT_COMPUTER, true},
+    {"think", required_argument, OPT_THINK, true},
+    {"self-play", required_argument, OPT_SELF_PLAY, false},
+    {"players", required_argument, OPT_PLAYERS, true},
+    {"auto-pass", required_argument, OPT_AUTO_PASS, true},
+    {"delay", required_argument, OPT_DELAY, true},
+    {"help", no_argument, OPT_HELP, false},
+    {"version", no_argument, OPT_VERSION, false},
+};
+constexpr int kOptionCount = static_cast<int>(sizeof kOptions / sizeof kOptions[0]);
+
+// Parsing stops at the first word that is no option (there are no operands to gather), and
+// getopt_long writes no message of its own: the messages below name the option's value too.
+constexpr const char* kShortOptions = "+:hV";
+
+const OptionRow* RowOf(int code) {
+  for (const OptionRow& row : kOptions) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
+
 constexpr long kMostGames = 100000000;
 constexpr long kMostThink = 100000;
 
-// What the options that change the game set. They are the ones a session record keeps.
+// What the options that change the game set.
 struct GameSettings {
   ColourMode colour = COLOUR_AUTO;
   PlayerKind kinds[2] = {KIND_HUMAN, KIND_HUMAN};  // who answers each player's questions
@@ -101,21 +175,28 @@ struct GameSettings {
   int delay = kDefaultWatchPause;
 };
 
-// The replay file the option words come from, for the line that refuses a wrong one; null
-// while they come from the command line.
-const char* optionSource;
-
-[[noreturn]] void BadOption(const char* problem, const char* what) {
-  if (optionSource != nullptr) RefuseReplay(optionSource, problem, what);
-  UsageError(problem, what);
-}
-
-bool ParseSeed(const char* text, uint64_t* seed);
+// Everything the options ask for.
+struct RunOptions {
+  GameSettings game;
+  uint64_t seed = 0;
+  bool seeded = false;
+  const char* listDeck = nullptr;
+  const char* recordPath = nullptr;
+  const char* replayPath = nullptr;
+  long selfPlayGames = 0;
+  // The game options as the record keeps them: one word "--name=VALUE" each, in the order
+  // given, whatever form they were typed in (so that no later option sharing a beginning can
+  // make an old record ambiguous).
+  char words[kReplayMaxOptions][kReplayOptionCapacity + 1];
+  const char* wordList[kReplayMaxOptions];
+  int wordCount = 0;
+};
 
 // A whole number from 1 up to limit.
 bool ParseCount(const char* text, long limit, long* count) {
   uint64_t value = 0;
-  if (!ParseSeed(text, &value) || value < 1 || value > static_cast<uint64_t>(limit)) return false;
+  if (!ParseUnsigned(text, &value) || value < 1 || value > static_cast<uint64_t>(limit))
+    return false;
   *count = static_cast<long>(value);
   return true;
 }
@@ -123,7 +204,6 @@ bool ParseCount(const char* text, long limit, long* count) {
 // "A,B" with A and B from computer, greedy, random.
 bool ParsePlayers(const char* text, PlayerKind kinds[2]) {
   constexpr long kNameCapacity = 16;
-  if (text == nullptr) return false;
   const char* comma = strchr(text, ',');
   if (comma == nullptr || comma - text >= kNameCapacity) return false;
   char first[kNameCapacity];
@@ -132,199 +212,266 @@ bool ParsePlayers(const char* text, PlayerKind kinds[2]) {
   return ParsePlayerKind(first, &kinds[0]) && ParsePlayerKind(comma + 1, &kinds[1]);
 }
 
-// The value of option name at words[i], given as "name=VALUE" or "name VALUE": *taken says
-// how many words that was. Null when words[i] is not that option; "" when its value is missing.
-const char* ValueOf(const char* name, const char* const* words, int count, int i, int* taken) {
-  const char* arg = words[i];
-  size_t length = strlen(name);
-  if (strncmp(arg, name, length) != 0) return nullptr;
-  if (arg[length] == '=') {
-    *taken = 1;
-    return arg + length + 1;
-  }
-  if (arg[length] != '\0') return nullptr;
-  *taken = i + 1 < count ? 2 : 1;
-  return i + 1 < count ? words[i + 1] : "";
+const char* FileValue(const char* option, const char* value) {
+  if (*value == '\0') BadOption(option, " needs a file name");
+  return value;
 }
 
-// Applies the option that changes the game at words[i] and returns the words it took (its
-// value too, when that is a word of its own); 0 when words[i] is no such option.
-int GameOption(const char* const* words, int count, int i, GameSettings* settings) {
-  const char* arg = words[i];
-  int taken = 0;
-  if (const char* who = ValueOf("--computer", words, count, i, &taken)) {
-    if (strcmp(who, "0") == 0) {
-      settings->kinds[0] = KIND_COMPUTER;
-    } else if (strcmp(who, "1") == 0) {
-      settings->kinds[1] = KIND_COMPUTER;
-    } else if (strcmp(who, "both") == 0) {
-      settings->kinds[0] = settings->kinds[1] = KIND_COMPUTER;
-      settings->watching = true;
-    } else {
-      BadOption("--computer takes 0, 1 or both, not: ", who);
+void SayVersion() {
+  char text[kProblemCapacity];
+  BoundedText line = StartText(text, kProblemCapacity);
+  Put(line, "vellumar ");
+  Put(line, kVersionTag);  // the version the quit screen names
+  Put(line, "\n");
+  Say(STDOUT_FILENO, text);
+}
+
+// Applies option code with its value ("" for an option that takes none, or whose value is
+// missing).
+void ApplyOption(int code, const char* value, RunOptions* run) {
+  GameSettings& game = run->game;
+  switch (code) {
+    case OPT_HELP:
+      Say(STDOUT_FILENO, kHelp);
+      exit(0);
+    case OPT_VERSION:
+      SayVersion();
+      exit(0);
+    case OPT_SEED:
+      if (!ParseUnsigned(value, &run->seed)) BadOption("--seed needs a whole number, not: ", value);
+      run->seeded = true;
+      return;
+    case OPT_COLOR:
+      if (strcmp(value, "auto") == 0)
+        game.colour = COLOUR_AUTO;
+      else if (strcmp(value, "always") == 0)
+        game.colour = COLOUR_ALWAYS;
+      else if (strcmp(value, "never") == 0)
+        game.colour = COLOUR_NEVER;
+      else
+        BadOption("--color takes auto, always or never, not: ", value);
+      return;
+    case OPT_LIST_DECK:
+      run->listDeck = FileValue("--list-deck", value);
+      return;
+    case OPT_RECORD:
+      run->recordPath = FileValue("--record", value);
+      return;
+    case OPT_REPLAY:
+      run->replayPath = FileValue("--replay", value);
+      return;
+    case OPT_COMPUTER:
+      if (strcmp(value, "0") == 0) {
+        game.kinds[0] = KIND_COMPUTER;
+      } else if (strcmp(value, "1") == 0) {
+        game.kinds[1] = KIND_COMPUTER;
+      } else if (strcmp(value, "both") == 0) {
+        game.kinds[0] = game.kinds[1] = KIND_COMPUTER;
+        game.watching = true;
+      } else {
+        BadOption("--computer takes 0, 1 or both, not: ", value);
+      }
+      return;
+    case OPT_THINK:
+      if (!ParseCount(value, kMostThink, &game.think))
+        BadOption("--think needs a whole number of continuations from 1, not: ", value);
+      return;
+    case OPT_SELF_PLAY:
+      if (!ParseCount(value, kMostGames, &run->selfPlayGames))
+        BadOption("--self-play needs a number of games from 1, not: ", value);
+      return;
+    case OPT_PLAYERS:
+      if (!ParsePlayers(value, game.sides))
+        BadOption("--players takes two of computer, greedy, random as A,B, not: ", value);
+      game.sidesGiven = true;
+      return;
+    case OPT_AUTO_PASS:
+      if (!ParseAutoPass(value, &game.autoPass)) BadOption(kAutoPassProblem, value);
+      return;
+    case OPT_DELAY:
+      if (!ParseDelay(value, &game.delay)) BadOption(kDelayProblem, value);
+      return;
+    default:
+      return;
+  }
+}
+
+// Keeps the game option row with its value for the session record.
+void KeepForRecord(const OptionRow& row, const char* value, RunOptions* run) {
+  char word[kReplayOptionCapacity + 1];
+  BoundedText text = StartText(word, kReplayOptionCapacity + 1);
+  Put(text, "--");
+  Put(text, row.name);
+  if (row.value != no_argument) {
+    Put(text, "=");
+    Put(text, value);
+  }
+  if (run->wordCount == kReplayMaxOptions) BadOption("too many options: ", word);
+  memcpy(run->words[run->wordCount], word, sizeof word);
+  run->wordList[run->wordCount] = run->words[run->wordCount];
+  ++run->wordCount;
+}
+
+// The message for a word getopt_long refused, in the words GNU programs use.
+[[noreturn]] void RefuseWord(const char* word, int shortOption) {
+  if (optionSource != nullptr) BadOption("an option this game does not know: ", word);
+  char text[kProblemCapacity];
+  BoundedText line = StartText(text, kProblemCapacity);
+  if (strncmp(word, "--", 2) != 0) {
+    const char letter = static_cast<char>(shortOption);
+    Put(line, "invalid option -- '");
+    Put(line, &letter, 1);
+    Put(line, "'");
+    UsageError(text, "");
+  }
+  const char* name = word + 2;
+  const char* equals = strchr(name, '=');
+  int length = static_cast<int>(equals != nullptr ? equals - name : strlen(name));
+  const OptionRow* matches[kOptionCount];
+  int matchCount = 0;
+  for (const OptionRow& row : kOptions) {
+    if (strncmp(row.name, name, static_cast<size_t>(length)) != 0) continue;
+    if (row.name[length] == '\0') {  // the whole name: it alone is meant
+      matches[0] = &row;
+      matchCount = 1;
+      break;
     }
-    return taken;
+    matches[matchCount++] = &row;
   }
-  if (const char* value = ValueOf("--think", words, count, i, &taken)) {
-    if (!ParseCount(value, kMostThink, &settings->think))
-      BadOption("--think needs a whole number of continuations from 1, not: ", value);
-    return taken;
+  if (matchCount == 1) {  // known, but given a value it does not take
+    Put(line, "option '--");
+    Put(line, matches[0]->name);
+    Put(line, "' doesn't allow an argument");
+  } else if (matchCount > 1) {
+    Put(line, "option '");
+    Put(line, word);
+    Put(line, "' is ambiguous; possibilities:");
+    for (int i = 0; i < matchCount; ++i) {
+      Put(line, " '--");
+      Put(line, matches[i]->name);
+      Put(line, "'");
+    }
+  } else {
+    Put(line, "unrecognized option '");
+    Put(line, word);
+    Put(line, "'");
   }
-  if (const char* value = ValueOf("--players", words, count, i, &taken)) {
-    if (!ParsePlayers(value, settings->sides))
-      BadOption("--players takes two of computer, greedy, random as A,B, not: ", value);
-    settings->sidesGiven = true;
-    return taken;
-  }
-  if (const char* value = ValueOf("--auto-pass", words, count, i, &taken)) {
-    if (!ParseAutoPass(value, &settings->autoPass)) BadOption(kAutoPassProblem, value);
-    return taken;
-  }
-  if (const char* value = ValueOf("--delay", words, count, i, &taken)) {
-    if (!ParseDelay(value, &settings->delay)) BadOption(kDelayProblem, value);
-    return taken;
-  }
-  if (strncmp(arg, "--color=", 8) == 0) {
-    const char* when = arg + 8;
-    if (strcmp(when, "auto") == 0)
-      settings->colour = COLOUR_AUTO;
-    else if (strcmp(when, "always") == 0)
-      settings->colour = COLOUR_ALWAYS;
-    else if (strcmp(when, "never") == 0)
-      settings->colour = COLOUR_NEVER;
-    else
-      BadOption("--color takes auto, always or never, not: ", when);
-    return 1;
-  }
-  return 0;
+  UsageError(text, "");
 }
 
-// The value of the option name at argv[*i], given as "name=VALUE" or "name VALUE"; null when
-// argv[*i] is not that option. A missing value is a usage error.
-const char* FileOption(const char* name, int argc, char** argv, int* i) {
-  const char* arg = argv[*i];
-  size_t length = strlen(name);
-  if (strncmp(arg, name, length) != 0) return nullptr;
-  if (arg[length] == '=') return arg + length + 1;
-  if (arg[length] != '\0') return nullptr;
-  if (*i + 1 >= argc) UsageError(name, " needs a file name");
-  return argv[++*i];
+// Applies the options of words[1..count) (words[0] names the program). From a replay file
+// (optionSource set), only the options that change the game are taken.
+void ParseWords(int count, char** words, RunOptions* run) {
+  struct option longOptions[kOptionCount + 1] = {};
+  for (int i = 0; i < kOptionCount; ++i)
+    longOptions[i] = {kOptions[i].name, kOptions[i].value, nullptr, kOptions[i].code};
+  opterr = 0;
+  optind = 0;  // a fresh scan of a new list of words
+  for (;;) {
+    int at = optind == 0 ? 1 : optind;  // the word getopt_long takes next
+    int code = getopt_long(count, words, kShortOptions, longOptions, nullptr);
+    if (code == -1) break;
+    const char* word = words[at];
+    if (code == '?') RefuseWord(word, optopt);
+    bool missing = code == ':';
+    if (missing) code = optopt;
+    const OptionRow* row = RowOf(code);
+    if (row == nullptr) RefuseWord(word, optopt);
+    if (optionSource != nullptr && !row->changesGame)
+      BadOption("an option this game does not know: ", word);
+    const char* value = missing || optarg == nullptr ? "" : optarg;
+    ApplyOption(code, value, run);
+    if (row->changesGame) KeepForRecord(*row, value, run);
+  }
+  if (optind < count) {
+    if (optionSource != nullptr) BadOption("an option this game does not know: ", words[optind]);
+    char text[kProblemCapacity];
+    BoundedText line = StartText(text, kProblemCapacity);
+    Put(line, "extra operand '");
+    Put(line, words[optind]);
+    Put(line, "'");
+    UsageError(text, "");
+  }
 }
 
-bool ParseSeed(const char* text, uint64_t* seed) {
-  if (text == nullptr || *text == '\0') return false;
-  uint64_t value = 0;
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (*c < '0' || *c > '9') return false;
-    uint64_t digit = static_cast<uint64_t>(*c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  *seed = value;
-  return true;
+// A replay brings its own seed and game options, so that it plays exactly as recorded.
+void TakeReplay(RunOptions* run, Replay* replay) {
+  if (run->seeded || run->wordCount > 0 || run->listDeck != nullptr)
+    UsageError("--replay takes the seed and the game options from its file", "");
+  char problem[kReplayProblemCapacity];
+  if (!LoadReplay(run->replayPath, replay, problem)) RefuseReplay(run->replayPath, problem, "");
+  optionSource = run->replayPath;
+  char* words[kReplayMaxOptions + 1];
+  words[0] = const_cast<char*>("vellumar");
+  // getopt_long reorders no words here (it stops at the first that is no option).
+  for (int i = 0; i < replay->optionCount; ++i)
+    words[i + 1] = const_cast<char*>(replay->options[i]);
+  ParseWords(replay->optionCount + 1, words, run);
+  optionSource = nullptr;
+  run->seed = replay->seed;
+  run->seeded = true;
 }
+
+void ParseOptions(int argc, char** argv, RunOptions* run, Replay* replay) {
+  ParseWords(argc, argv, run);
+  if (run->replayPath != nullptr) TakeReplay(run, replay);
+  if (run->selfPlayGames > 0 && (run->replayPath != nullptr || run->recordPath != nullptr))
+    UsageError("--self-play plays without a screen: it neither records nor replays", "");
+}
+
+[[noreturn]] void RunSelfPlayTable(const RunOptions& run) {
+  const GameSettings& game = run.game;
+  SelfPlayTable table = RunSelfPlay(run.selfPlayGames, game.sides[0], game.sides[1], run.seed,
+                                    static_cast<int>(game.think));
+  WriteSelfPlayTable(table);
+  Shutdown(0);
+}
+
+void StartRecord(const RunOptions& run) {
+  if (RecordStart(run.recordPath, run.seed, run.wordList, run.wordCount)) return;
+  char text[kProblemCapacity];
+  BoundedText line = StartText(text, kProblemCapacity);
+  Put(line, "vellumar: cannot write the session record ");
+  Put(line, run.recordPath);
+  Put(line, ": ");
+  Put(line, strerror(errno));
+  Put(line, "\n");
+  Say(STDERR_FILENO, text);
+  Shutdown(2);
+}
+
+// Runs what the options ask for, on the started console; never returns.
+[[noreturn]] void Run(RunOptions& run, const Replay& replay) {
+  if (run.listDeck != nullptr) Shutdown(ListDeckFile(run.listDeck));
+  // The one seeding of a run: from the clock, or the value --seed or the replay fixes.
+  if (!run.seeded) run.seed = ClockSeed();
+  if (run.selfPlayGames > 0) RunSelfPlayTable(run);
+  if (run.recordPath != nullptr) StartRecord(run);
+  if (run.replayPath != nullptr) ConReplayInput(replay.input, replay.inputLength);
+  SeedRandom(run.seed);
+  GameSettings& game = run.game;
+  // --players without --self-play seats A and B as players 0 and 1 of a game to watch.
+  if (game.sidesGiven) {
+    game.kinds[0] = game.sides[0];
+    game.kinds[1] = game.sides[1];
+    game.watching = true;
+  }
+  StartSolo(game.kinds[0], game.kinds[1], game.watching, static_cast<int>(game.think), run.seed);
+  // A replay holds the computer's answers as it gave them: they are played back, not thought
+  // again.
+  if (run.replayPath != nullptr) SoloReplaysAnswers();
+  SetWatchPause(game.delay);
+  StartPersonSide(game.kinds[0], game.kinds[1], game.autoPass, run.replayPath != nullptr);
+  RunSession();
+}
+
+RunOptions options;  // holds the record's option words for the whole run
+Replay replay;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  GameSettings settings;
-  uint64_t seed = 0;
-  bool seeded = false;
-  const char* listDeck = nullptr;
-  const char* recordPath = nullptr;
-  const char* replayPath = nullptr;
-  const char* gameWords[kReplayMaxOptions];  // the game options as given, for the record
-  int gameWordCount = 0;
-  long selfPlayGames = 0;
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    const char* file = nullptr;
-    if (strcmp(arg, "--help") == 0) {
-      Say(STDOUT_FILENO, kHelp);
-      return 0;
-    } else if (strcmp(arg, "--version") == 0) {
-      Say(STDOUT_FILENO, "vellumar " VELLUMAR_VERSION "\n");
-      return 0;
-    } else if (strcmp(arg, "--seed") == 0 || strncmp(arg, "--seed=", 7) == 0) {
-      const char* value = arg[6] == '=' ? arg + 7 : (i + 1 < argc ? argv[++i] : nullptr);
-      if (!ParseSeed(value, &seed))
-        UsageError("--seed needs a whole number, not: ", value ? value : "");
-      seeded = true;
-    } else if ((file = FileOption("--list-deck", argc, argv, &i)) != nullptr) {
-      listDeck = file;
-    } else if ((file = FileOption("--record", argc, argv, &i)) != nullptr) {
-      recordPath = file;
-    } else if ((file = FileOption("--replay", argc, argv, &i)) != nullptr) {
-      replayPath = file;
-    } else if (strcmp(arg, "--self-play") == 0 || strncmp(arg, "--self-play=", 12) == 0) {
-      const char* value = arg[11] == '=' ? arg + 12 : (i + 1 < argc ? argv[++i] : nullptr);
-      if (!ParseCount(value, kMostGames, &selfPlayGames))
-        UsageError("--self-play needs a number of games from 1, not: ", value ? value : "");
-    } else {
-      int taken = GameOption(argv, argc, i, &settings);
-      if (taken == 0) UsageError("unknown option: ", arg);
-      if (gameWordCount + taken > kReplayMaxOptions) UsageError("too many options: ", arg);
-      for (int k = 0; k < taken; ++k) gameWords[gameWordCount++] = argv[i + k];
-      i += taken - 1;
-    }
-  }
-
-  // A replay brings its own seed and game options, so that it plays exactly as recorded.
-  Replay replay{};
-  if (replayPath != nullptr) {
-    if (seeded || gameWordCount > 0 || listDeck != nullptr)
-      UsageError("--replay takes the seed and the game options from its file", "");
-    char problem[kReplayProblemCapacity];
-    if (!LoadReplay(replayPath, &replay, problem)) RefuseReplay(replayPath, problem, "");
-    optionSource = replayPath;
-    for (int i = 0; i < replay.optionCount;) {
-      int taken = GameOption(replay.options, replay.optionCount, i, &settings);
-      if (taken == 0) BadOption("an option this game does not know: ", replay.options[i]);
-      for (int k = 0; k < taken; ++k) gameWords[gameWordCount++] = replay.options[i + k];
-      i += taken;
-    }
-    seed = replay.seed;
-    seeded = true;
-  }
-
-  if (selfPlayGames > 0 && (replayPath != nullptr || recordPath != nullptr))
-    UsageError("--self-play plays without a screen: it neither records nor replays", "");
-
-  ConStartTerminal(settings.colour);
-  if (listDeck != nullptr) Shutdown(ListDeckFile(listDeck));
-  // The one seeding of a run: from the clock, or the value --seed or the replay fixes.
-  if (!seeded) seed = ClockSeed();
-  if (selfPlayGames > 0) {
-    SelfPlayTable table = RunSelfPlay(selfPlayGames, settings.sides[0], settings.sides[1], seed,
-                                      static_cast<int>(settings.think));
-    WriteSelfPlayTable(table);
-    Shutdown(0);
-  }
-  if (recordPath != nullptr && !RecordStart(recordPath, seed, gameWords, gameWordCount)) {
-    char text[kProblemCapacity];
-    BoundedText line = StartText(text, kProblemCapacity);
-    Put(line, "vellumar: cannot write the session record ");
-    Put(line, recordPath);
-    Put(line, ": ");
-    Put(line, strerror(errno));
-    Put(line, "\n");
-    Say(STDERR_FILENO, text);
-    Shutdown(2);
-  }
-  if (replayPath != nullptr) ConReplayInput(replay.input, replay.inputLength);
-  SeedRandom(seed);
-  // --players without --self-play seats A and B as players 0 and 1 of a game to watch.
-  if (settings.sidesGiven) {
-    settings.kinds[0] = settings.sides[0];
-    settings.kinds[1] = settings.sides[1];
-    settings.watching = true;
-  }
-  StartSolo(settings.kinds[0], settings.kinds[1], settings.watching,
-            static_cast<int>(settings.think), seed);
-  // A replay holds the computer's answers as it gave them: they are played back, not thought
-  // again.
-  if (replayPath != nullptr) SoloReplaysAnswers();
-  SetWatchPause(settings.delay);
-  StartPersonSide(settings.kinds[0], settings.kinds[1], settings.autoPass, replayPath != nullptr);
-  RunSession();
+  ParseOptions(argc, argv, &options, &replay);
+  ConStartTerminal(options.game.colour);
+  Run(options, replay);
 }

@@ -144,12 +144,14 @@ TEST(ReadNumber, SkipsBlankLinesAndAsksAgainForNonNumbers) {
       "12x\n"            // a number with more glued to it: a hint
       "99999\n"          // above the range: a hint
       "-32769\n"         // below the range: a hint
+      "-\n"              // a sign alone: a hint
+      "99999999999\n"    // far above the range: a hint
       " -42 and more\n"  // the answer; the rest of the line is dropped
       "7\n";             // never read
   SessionResult r = RunOnConsole(lines, [&] { got = ConReadNumber(); });
   EXPECT_EQ(got, -42);
   const std::string hint = "Please type a whole number from -32768 to 32767.\n";
-  EXPECT_EQ(r.output, hint + hint + hint + hint);
+  EXPECT_EQ(r.output, hint + hint + hint + hint + hint + hint);
   EXPECT_EQ(r.exitCode, -1);
 }
 

@@ -144,10 +144,9 @@ TEST(Session, DecliningAnotherGameEndsWithStatusZero) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
-// Both players set up with the default plan in white: title key, name, a new deck, plan kept,
-// one colour, deck kept, shuffle confirmed, hand kept.
+// Both players set up with the default plan in white, under the names typed.
 std::string SetUpKeys(const std::string& name0, const std::string& name1) {
-  return "y" + name0 + "\nx0\n1\n1\nyyn" + name1 + "\nx0\n1\n1\nyyn";
+  return StartAndSetUpBothPlayers({name0}, {name1});
 }
 
 TEST(Session, StartUpAndSetUpOfBothPlayers) {

@@ -2,14 +2,10 @@
 // here with the case that showed it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -67,33 +63,16 @@ namespace {
 // Standard input in non-blocking mode with nothing in it yet: the game waits for the keys
 // instead of taking the empty read for the end of input.
 TEST(Hardening, NonBlockingInputIsWaitedFor) {
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  ASSERT_EQ(fcntl(in[0], F_SETFL, fcntl(in[0], F_GETFL) | O_NONBLOCK), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "3", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  usleep(300 * 1000);        // the game starts and asks with no input there
-  signal(SIGPIPE, SIG_IGN);  // a game that has already given up closed its end
-  const char keys[] = "y";   // title: keep the size; then the input ends
-  EXPECT_EQ(write(in[1], keys, 1), 1);
-  close(in[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
-    output.append(buffer, static_cast<size_t>(got));
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_NE(output.find("Player 0's name is "), std::string::npos) << output;
+  GameSetUp setUp;
+  setUp.inTheChild = [] { fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK); };
+  GameProcess game = StartGame({"--seed", "3"}, setUp);
+  ASSERT_GT(game.pid, 0);
+  usleep(300 * 1000);            // the game starts and asks with no input there
+  EXPECT_TRUE(Send(game, "y"));  // title: keep the size; then the input ends
+  CloseInput(game);
+  ReadToEnd(game);
+  WaitForGame(game);
+  EXPECT_NE(game.screen.find("Player 0's name is "), std::string::npos) << game.screen;
 }
 
 }  // namespace
@@ -103,36 +82,16 @@ namespace {
 // What the game writes on a pseudo-terminal up to its first deck question, run with args and,
 // when noColour is set, NO_COLOR=1 in its environment.
 std::string ScreenUpToTheDeckQuestion(const char* colourOption, bool noColour) {
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "";
-  pid_t child = fork();
-  if (child == 0) {
-    close(master);
-    login_tty(slave);
-    setenv("TERM", "xterm", 1);
-    if (noColour) setenv("NO_COLOR", "1", 1);
-    execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "3", colourOption,
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(slave);
-  std::string screen;
-  const char keys[] = "yAnn\n";  // title: keep the size; the name
-  if (write(master, keys, sizeof keys - 1) < 0) return "";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (screen.find("new Deck ok?") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    pollfd fd = {master, POLLIN, 0};
-    if (poll(&fd, 1, 100) <= 0) continue;
-    char buffer[1024];
-    ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) break;
-    screen.append(buffer, static_cast<size_t>(got));
-  }
-  close(master);  // the game is hung up on
-  int status = 0;
-  waitpid(child, &status, 0);
-  return screen;
+  GameSetUp setUp;
+  setUp.onTerminal = true;
+  setUp.environment = {"TERM=xterm"};
+  if (noColour) setUp.environment.push_back("NO_COLOR=1");
+  GameProcess game = StartGame({"--seed", "3", colourOption}, setUp);
+  if (game.pid < 0) return "";
+  if (!Send(game, "yAnn\n")) return "";  // title: keep the size; the name
+  ReadUntil(game, "new Deck ok?", 5);
+  WaitForGame(game);  // the game is hung up on
+  return game.screen;
 }
 
 // Every escape sequence in text other than the clear screen and the cursor home.
@@ -240,34 +199,18 @@ TEST(Hardening, AFileSizeLimitFailsTheSaveNotTheGame) {
   ScratchFolder folder;
   const std::string old(kDeckFileSize, 'o');
   std::ofstream("auto1.dec", std::ios::binary) << old;
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  int in[2];
-  ASSERT_EQ(pipe(in), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+  GameSetUp setUp;
+  setUp.inTheChild = [] {
     struct rlimit limit = {1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "3", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  std::string keys = "y\n" + kNewDeckKeys + "\n" + kNewDeckKeys;
-  EXPECT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  close(in[1]);
-  std::string output;
-  char buffer[4096];
-  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
-    output.append(buffer, static_cast<size_t>(got));
-  close(out[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1) << "the keys end in the first turn";
+  };
+  GameProcess game = StartGame({"--seed", "3"}, setUp);
+  ASSERT_GT(game.pid, 0);
+  EXPECT_TRUE(Send(game, "y\n" + kNewDeckKeys + "\n" + kNewDeckKeys));
+  CloseInput(game);
+  ReadToEnd(game);
+  const std::string& output = game.screen;
+  EXPECT_EQ(WaitForGame(game), 1) << "the keys end in the first turn, not by a signal";
   EXPECT_NE(output.find("Cannot save deck file 'auto1.dec': writing failed, the file would be "
                         "too large.\n"),
             std::string::npos)

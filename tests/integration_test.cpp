@@ -43,14 +43,9 @@ int Count(const std::string& text, const std::string& piece) {
 // his lands and lets the mana burn, until he burns himself to -2 in his fifth turn.
 constexpr unsigned kGameSeed = 8;
 
-const std::string kSetUp =
-    "y"                                   // keep the terminal's size
-    "\n"                                  // player 0: default name
-    "x"                                   // a new deck
-    "25\n12\n13\n0\n0\n0\n"               // plan: 25 cards, 12 lands, 13 creatures, nothing else
-    "1\n4\n"                              // one colour: red
-    "yyn"                                 // deck kept, shuffle confirmed, no mulligan
-    "\nx25\n12\n13\n0\n0\n0\n1\n4\nyyn";  // player 1 the same
+// The plan: 25 cards, 12 lands, 13 creatures, nothing else; one colour: red.
+const PlayerSetUp kRedDeck = {"", {COLOUR_RED}, {25, 12, 13, 0, 0, 0}};
+const std::string kSetUp = StartAndSetUpBothPlayers(kRedDeck, kRedDeck);
 
 // One line per turn, the menus in phase order: UPKEEP, MAIN 1 (its actions and passes),
 // ATTACK, BLOCK and CLEAR ATTACK when there is an attack, MAIN 2, DISCARD, then Enter.
@@ -133,10 +128,9 @@ TEST(WholeGame, AnotherGameStartsAfreshFromTheSetUp) {
   ScratchFolder folder;
   FreshGame(kGameSeed);
   // "Y" to the question; both players set up again on the plan kept from the last game.
-  std::string keys = GameKeys("y") +
-                     "\nx0\n1\n4\nyyn"  // player 0 again: the kept plan, red
-                     "\nx0\n1\n4\nyyn"  // player 1 the same
-                     "00Q";             // UPKEEP passed, then quit from MAIN 1
+  const PlayerSetUp keptPlanInRed = {"", {COLOUR_RED}};
+  std::string keys = GameKeys("y") + SetUpBothPlayers(keptPlanInRed, keptPlanInRed) +
+                     "00Q";  // UPKEEP passed, then quit from MAIN 1
   SessionResult r = RunOnConsole(keys, [] { RunSession(); });
   EXPECT_EQ(r.exitCode, 1);  // quit from the second game's menu
   size_t question = r.output.find("Play Again? (Y/n)");

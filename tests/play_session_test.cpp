@@ -37,7 +37,7 @@ TEST(PlaySession, RandomPlayKeepsTheStateSound) {
     FreshGame(seed);
     // Title; both players: default name, a generated deck from the kept plan in one colour,
     // shuffle confirmed, hand kept; then random play until the input runs out.
-    std::string keys = "y\nx0\n1\n1\nyyn\nx0\n1\n1\nyyn" + RandomPlay(seed, 4000);
+    std::string keys = StartAndSetUpBothPlayers() + RandomPlay(seed, 4000);
     SessionResult r = RunOnConsole(keys, [] { RunSession(); });
     // The input runs out (1), or a game ends and the players decline another (0).
     EXPECT_TRUE(r.exitCode == 1 || r.exitCode == 0) << "seed " << seed << ": " << r.exitCode;

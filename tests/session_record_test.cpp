@@ -2,19 +2,16 @@
 // the real binary; a damaged replay file is refused; a record survives a signal.
 #include "core/session_record.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/game_state.h"
 #include "game/game_loop.h"
 #include "support/process.h"
 #include "support/session.h"
@@ -88,7 +85,7 @@ TEST(SessionRecord, TheBinaryReplaysItsRecordByteForByte) {
     size_t readLength;  // bytes of keys the game reads
     int status;
   };
-  std::string setUp = "y\nx0\n1\n1\nyyn\nx0\n1\n2\nyyn";
+  std::string setUp = StartAndSetUpBothPlayers({"", {COLOUR_WHITE}}, {"", {COLOUR_BLUE}});
   const Case cases[] = {
       {setUp + "00"
                "Q"
@@ -146,41 +143,14 @@ TEST(SessionRecord, AGameWithTheComputerReplaysItsAnswers) {
 // A game ended by a signal while it waits leaves a complete record of what it read.
 TEST(SessionRecord, ASignalLeavesTheRecordComplete) {
   ScratchFolder folder;
-  int in[2], out[2];
-  ASSERT_EQ(pipe(in), 0);
-  ASSERT_EQ(pipe(out), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-    execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "4", "--color=never", "--record",
-          "cut.replay", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
+  GameProcess game = StartGame({"--seed", "4", "--color=never", "--record", "cut.replay"});
+  ASSERT_GT(game.pid, 0);
   std::string keys = "yAnn\n";  // the title key, then the name
-  ASSERT_EQ(write(in[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  ASSERT_TRUE(Send(game, keys));
   // Wait for the deck question that follows the name: every key is read by then.
-  std::string screen;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (screen.find("new Deck ok?") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    pollfd fd = {out[0], POLLIN, 0};
-    if (poll(&fd, 1, 100) <= 0) continue;
-    char buffer[1024];
-    ssize_t got = read(out[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    screen.append(buffer, static_cast<size_t>(got));
-  }
-  kill(child, SIGTERM);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(in[1]);
-  close(out[0]);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_TRUE(ReadUntil(game, "new Deck ok?"));
+  kill(game.pid, SIGTERM);
+  EXPECT_EQ(WaitForGame(game), 128 + SIGTERM);
   Replay replay;
   EXPECT_EQ(RecordedInput("cut.replay", &replay), keys);
 }

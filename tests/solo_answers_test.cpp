@@ -18,6 +18,7 @@
 #include "play/mana.h"
 #include "solo/answers.h"
 #include "solo/policies.h"
+#include "support/memory_console.h"
 #include "support/play_fixtures.h"
 #include "support/session.h"
 
@@ -71,13 +72,6 @@ int TestSource(bool, uint8_t* out, int capacity) {
   int length = answer.length < capacity ? answer.length : capacity;
   std::memcpy(out, answer.text, static_cast<size_t>(length));
   return length;
-}
-
-struct Ended {
-  int code;
-};
-[[noreturn]] void ThrowEnded(int code) {
-  throw Ended{code};
 }
 
 struct Snapshot {
@@ -222,16 +216,13 @@ std::string RunCase(const Case& c, bool record, const Answer& answer) {
   screen.clear();
   answerAt = 0;
   nextQuestionAt = std::string::npos;
-  ConStartMemory("", 0, ToScreen, false);
-  ConSetExitHook(ThrowEnded);
-  ConSetAnswerSource(TestSource);
-  try {
+  ConsoleScript script;
+  script.sink = ToScreen;
+  RunOnMemoryConsole(script, [&c] {
+    ConSetAnswerSource(TestSource);
     c.run();
-    ConFlush();
-  } catch (const Ended&) {
-  }
+  });
   ConSetAnswerSource(nullptr);
-  ConSetExitHook(nullptr);
   size_t end = nextQuestionAt == std::string::npos ? screen.size() : nextQuestionAt;
   return screen.substr(answerAt, end - answerAt);
 }

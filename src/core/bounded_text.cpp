@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/console.h"
+#include "core/decimal.h"
 
 BoundedText StartText(char* buffer, int capacity) {
   BoundedText line{buffer, capacity, 0};

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/bounded_text.h"
+#include "core/decimal.h"
 #include "core/session_record.h"
 #include "core/terminal.h"
 #include "core/write_all.h"
@@ -297,13 +298,6 @@ void ConInputEnded() {
   Shutdown(1);
 }
 
-bool ConColourEnabled() {
-  return colourEnabled;
-}
-bool ConOutputIsTerminal() {
-  return TermOutputIsTerminal();
-}
-
 // ---- Output ------------------------------------------------------------------------------
 
 namespace {
@@ -407,21 +401,6 @@ void ConWrite(const char* text, int width) {
   ConWriteBytes(reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)), width);
 }
 
-int FormatInt(long value, char out[kIntTextCapacity]) {
-  char digits[kIntTextCapacity];
-  int count = 0;
-  unsigned long magnitude =
-      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  if (value < 0) digits[count++] = '-';
-  for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-  out[count] = '\0';
-  return count;
-}
-
 void ConWriteInt(long value, int width) {
   if (muted) return;
   char text[kIntTextCapacity];
@@ -504,6 +483,10 @@ void ConGivenAnswerIsTyped() {
   answerTyped = true;
 }
 
+int ConReadInputByte() {
+  return TermReadByte();
+}
+
 void ConSetMuted(bool mute) {
   muted = mute;
   if (mute) {
@@ -542,11 +525,6 @@ int ConReadKey() {
 int ConReadUpperKey() {
   int key = ConReadKey();
   return (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
-}
-
-bool ConKeyPressed() {
-  ConFlush();
-  return TermByteWaiting(0);
 }
 
 void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
@@ -591,16 +569,17 @@ int16_t ConReadNumber() {
     if (i == length) continue;  // a blank line does not answer
     bool negative = false;
     if (line[i] == '-' || line[i] == '+') negative = line[i++] == '-';
-    long value = 0;
-    int digits = 0;
-    while (i < length && line[i] >= '0' && line[i] <= '9' && value <= 32768) {
-      value = value * 10 + (line[i++] - '0');
-      ++digits;
-    }
+    int digits = i;
+    while (i < length && line[i] >= '0' && line[i] <= '9') ++i;
     bool ends = i == length || line[i] == ' ' || line[i] == '\t';
-    if (negative) value = -value;
-    if (digits > 0 && ends && value >= -32768 && value <= 32767) {
-      return static_cast<int16_t>(value);
+    uint64_t magnitude = 0;
+    const uint64_t limit = static_cast<uint64_t>(INT16_MAX) + (negative ? 1 : 0);  // to INT16_MIN
+    if (ends &&
+        ParseUnsigned(reinterpret_cast<const char*>(line + digits), static_cast<size_t>(i - digits),
+                      &magnitude) &&
+        magnitude <= limit) {
+      return static_cast<int16_t>(negative ? -static_cast<long>(magnitude)
+                                           : static_cast<long>(magnitude));
     }
     ConWrite("Please type a whole number from -32768 to 32767.");
     ConLineEnd();

@@ -64,9 +64,6 @@ void ConSetExitHook(void (*hook)(int code));
 // End of input at a read: says so on a line of its own and ends with code 1.
 [[noreturn]] void ConInputEnded();
 
-bool ConColourEnabled();
-bool ConOutputIsTerminal();
-
 // ---- Output ------------------------------------------------------------------------------
 void ConClearScreen();
 void ConSetTextColour(int colour);  // 0..15
@@ -84,10 +81,6 @@ inline void ConWriteStr(const LString<N>& s, int width = 0) {
 }
 void ConWriteInt(long value, int width = 0);
 
-// Writes value in decimal, with a leading '-' when negative, into out; returns its length.
-constexpr int kIntTextCapacity = 24;
-int FormatInt(long value, char out[kIntTextCapacity]);
-
 // Copies text as the console shows it: valid printable UTF-8 as it is, one '?' for each control
 // byte, C1 control or byte outside UTF-8. Never longer than the text. Writes at most
 // capacity - 1 bytes and a terminating NUL; returns the bytes written.
@@ -102,7 +95,6 @@ void ConFlush();
 int ConReadKey();
 // ConReadKey, letters upper-cased.
 int ConReadUpperKey();
-bool ConKeyPressed();
 
 // Reads one line with echo; keeps at most capacity bytes and drops the rest of the line.
 void ConReadLineBytes(uint8_t* text, int capacity, int* length);
@@ -130,6 +122,11 @@ AnswerSource ConAnswerSource();
 // Called by the answer source while it gives an answer: the answer reads as if it were typed,
 // so it is not echoed (a key waited for in raw mode shows nothing on the screen).
 void ConGivenAnswerIsTyped();
+
+// The next byte of the input itself, under the answer source and not recorded (the answer made
+// of it is recorded as it is read): a source that answers from a replay's recording reads it
+// here. -1 at the end of input.
+int ConReadInputByte();
 
 // Muted, the console writes nothing at all (not even at a flush) and never delays.
 void ConSetMuted(bool muted);

@@ -4,7 +4,8 @@
 #include <cstring>
 
 PlayerRecord players[2];
-DeckPlan deckPlans[2] = {{{25, 10, 4, 0, 0, 3, 4, 4}}, {{25, 10, 4, 0, 0, 3, 4, 4}}};
+const DeckPlan kInitialDeckPlan = {{kSmallDeckSize, 10, 4, 0, 0, 3, 4, 4}};
+DeckPlan deckPlans[2] = {kInitialDeckPlan, kInitialDeckPlan};
 uint8_t currentPhase;
 uint16_t turnCounter;
 String255 turnHeader;
@@ -12,8 +13,6 @@ bool activeIsPlayer0;
 uint8_t listedCount;
 StackEntry SpellStack[kStackCapacity];
 int8_t numbersInDeck[2];
-
-const DeckPlan kInitialDeckPlan = {{25, 10, 4, 0, 0, 3, 4, 4}};
 
 void ResetGameState() {
   std::memset(players, 0, sizeof players);

@@ -17,6 +17,7 @@ constexpr int kManaKinds = 6;        // colourless, W, U, B, R, G
 constexpr int kPlanEntries = 8;      // deck size, then the counts of card types 1..7
 constexpr int kStackCapacity = 20;   // entries of the spell stack
 constexpr int kDeckFileSize = 6391;  // bytes of one player record, and of one deck file
+constexpr int kSmallDeckSize = 25;   // the small deck: decks up to it get the small hand and life
 constexpr const char* kVersionTag = "0.21.03.2005";  // written into every record at set-up
 
 // ---- Attribute codes ---------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/bounded_text.h"
+#include "core/decimal.h"
 #include "core/write_all.h"
 
 namespace {
@@ -23,7 +24,6 @@ constexpr mode_t kRecordFileMode = 0644;
 constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;  // FNV-1a, 64 bits
 constexpr uint64_t kHashPrime = 0x100000001b3ull;
 constexpr int kHashDigits = 16;
-constexpr int kDecimalCapacity = 24;  // digits of any 64-bit number, and a NUL
 
 // One replay file being written: where to, and the totals its end line gives.
 struct RecordWriter {
@@ -42,18 +42,6 @@ volatile sig_atomic_t writing;        // a flush or the finish is under way
 // ---- Replay files read ---------------------------------------------------------------------
 // One byte more than the largest file, so that a file that grew after fstat is still refused.
 char replayText[kReplayFileCapacity + 1];
-
-int FormatUnsigned(uint64_t value, char out[kDecimalCapacity]) {
-  char digits[kDecimalCapacity];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
-  out[count] = '\0';
-  return count;
-}
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -147,7 +135,7 @@ bool BeginRecord(RecordWriter& writer, const char* path, uint64_t seed, const ch
   Put(line, kMagic);
   PutInt(line, kReplayVersion);
   Put(line, "\nseed ");
-  char digits[kDecimalCapacity];
+  char digits[kIntTextCapacity];
   Put(line, digits, FormatUnsigned(seed, digits));
   Put(line, "\n");
   WriteOut(writer, head, static_cast<size_t>(line.used));
@@ -203,20 +191,6 @@ bool Refuse(char* problem, long lineNumber, const char* reason, const char* deta
 bool StartsWith(const char* text, size_t length, const char* prefix) {
   size_t prefixLength = std::strlen(prefix);
   return length >= prefixLength && std::memcmp(text, prefix, prefixLength) == 0;
-}
-
-// A whole number in decimal digits only, that fits 64 bits.
-bool ParseUnsigned(const char* text, size_t length, uint64_t* value) {
-  if (length == 0) return false;
-  uint64_t result = 0;
-  for (size_t i = 0; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    uint64_t digit = static_cast<uint64_t>(text[i] - '0');
-    if (result > (UINT64_MAX - digit) / 10) return false;
-    result = result * 10 + digit;
-  }
-  *value = result;
-  return true;
 }
 
 int HexValue(char c) {
@@ -441,7 +415,7 @@ bool LoadReplay(const char* path, Replay* replay, char* problem) {
   }
   close(fd);
   if (got > kReplayFileCapacity) {
-    char limit[kDecimalCapacity];
+    char limit[kIntTextCapacity];
     FormatUnsigned(kReplayFileCapacity, limit);
     BoundedText line = StartText(problem, kReplayProblemCapacity);
     Put(line, "larger than ");

@@ -1,8 +1,9 @@
 // Terminal modes, signals and byte transport for the console.
 //
-// The keyboard is in raw mode only while a key is awaited; lines are read in the terminal's
-// own canonical mode so its editing works. Every signal that ends or stops the program puts
-// the terminal back first.
+// The keyboard is switched to raw mode when a key is awaited and back to the terminal's own
+// canonical mode when a line is, so that its editing works; between two reads it stays as
+// the last read left it. Every signal that ends or stops the program puts the terminal back
+// first.
 #include "core/terminal.h"
 
 #include <errno.h>
@@ -68,14 +69,20 @@ void ApplyMode(int mode) {
   tcsetattr(STDIN_FILENO, TCSANOW, &t);
 }
 
-// Everything a dying or stopping program owes the screen; async-signal-safe.
+// The screen's colours reset and the keyboard as the program found it: what the program owes
+// the shell whenever it ends or stops. Async-signal-safe.
+void HandBackTerminal() {
+  if (!memoryMode && resetSequence != nullptr)
+    WriteAll(STDOUT_FILENO, resetSequence, std::strlen(resetSequence));
+  if (inputIsTerminal && haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+}
+
+// Everything a dying program owes the screen; async-signal-safe.
 void RestoreForSignal() {
   if (endingWork != nullptr) endingWork();
   if (!memoryMode && pendingBuffer != nullptr && pendingLength != nullptr && *pendingLength > 0)
     WriteAll(STDOUT_FILENO, pendingBuffer, *pendingLength);
-  if (!memoryMode && resetSequence != nullptr)
-    WriteAll(STDOUT_FILENO, resetSequence, std::strlen(resetSequence));
-  if (inputIsTerminal && haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  HandBackTerminal();
 }
 
 void Unblock(int sig) {
@@ -106,9 +113,7 @@ void OnStop(int sig) {
   int errnoSaved = errno;
   // Output waiting in the buffer stays there for the next flush; only the screen's colours
   // and the keyboard are handed back to the shell.
-  if (!memoryMode && resetSequence != nullptr)
-    WriteAll(STDOUT_FILENO, resetSequence, std::strlen(resetSequence));
-  if (inputIsTerminal && haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+  HandBackTerminal();
   resumed = 1;
   signal(sig, SIG_DFL);
   Unblock(sig);
@@ -260,11 +265,9 @@ void TermSetRedraw(const char* bytes, size_t length) {
 }
 
 void TermRestore() {
-  if (!memoryMode && resetSequence != nullptr)
-    WriteAll(STDOUT_FILENO, resetSequence, std::strlen(resetSequence));
+  HandBackTerminal();
   resetSequence = nullptr;
   currentMode = TERM_COOKED;
-  if (inputIsTerminal && haveSavedTermios) tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
 void TermSleep(int milliseconds) {

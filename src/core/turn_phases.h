@@ -9,7 +9,8 @@
 void BeginningPhase(bool isPlayer0, int p);
 
 // Moves p's top library card (lowest display number in the Library) to the hand and returns
-// its card index. An empty library is reported, and costs a 60-card deck's owner the game.
+// its card index. An empty library is reported and returns the card the last number tried
+// found (0 when it found none); it costs the owner of a deck of more than 35 cards the game.
 int16_t DrawCard(bool isPlayer0, int p);
 
 // p chooses a hand card to discard; returns the last number typed.

@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr int kFullShuffle = 100;   // exchanges of a shuffle (and what a count of 0 means)
-constexpr int kSmallDeckSize = 25;  // decks up to this size get the small hand and life
+constexpr int kFullShuffle = 100;  // exchanges of a shuffle (and what a count of 0 means)
 constexpr int kSmallHand = 5;
 constexpr int kSmallLife = 15;
 constexpr int kFullHand = 7;

@@ -2,6 +2,7 @@
 // order, the tallies per card type against the plan, and the deck's mana cost summary.
 #include "core/bounded_text.h"
 #include "core/console.h"
+#include "core/decimal.h"
 #include "core/game_state.h"
 #include "core/question.h"
 #include "core/zone_listing.h"

@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr int kMinFreeDeckSize = 40;  // 25 or any size from here up to a full record
-constexpr int kSmallDeckSize = 25;
+constexpr int kMinFreeDeckSize = 40;           // 25 or any size from here up to a full record
 constexpr int kMaxDeckColours = COLOUR_GREEN;  // a colour list holds 1 to 5 entries
 
 // The card types the plan dialogue asks for, in asking order. Enchanted and Enchantment

@@ -18,6 +18,12 @@ namespace {
 
 const char* const kDefaultNames[2] = {"Tavrin", "Holbreck"};
 
+// Columns of the turn's head line (the header right-aligned, then the turn number) and of the
+// player's name before each phase name.
+constexpr int kTurnHeaderWidth = 50;
+constexpr int kTurnNumberWidth = 5;
+constexpr int kPhaseNameWidth = 40;
+
 // The deck dialogue of set-up: a new deck (kept, saved or thrown away for another) or a
 // loaded one. A load that leaves player p without a deck asks the question again.
 void ChooseDeck(int p) {
@@ -161,14 +167,14 @@ void RunTurn() {
     StrAppend(turnHeader, " turn]");
   }
   SetPlayerColour(activeIsPlayer0);
-  ConWriteStr(turnHeader, 50);
-  ConWriteInt(turnCounter / 2, 5);
+  ConWriteStr(turnHeader, kTurnHeaderWidth);
+  ConWriteInt(turnCounter / 2, kTurnNumberWidth);
   ConLineEnd();
   // Work inside a phase may move currentPhase on (End Turn, an attack from MAIN 1); the loop
   // then goes on after the stored phase.
   while (currentPhase <= kLastPhase) {
     uint8_t phase = currentPhase;  // the phase named in the check, whatever its work moves on to
-    ConWriteStr(players[p].name, 40);
+    ConWriteStr(players[p].name, kPhaseNameWidth);
     ConWrite("-[");
     ConWrite(PhaseName(currentPhase));
     WriteLine("]");

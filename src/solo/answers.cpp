@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/decimal.h"
 #include "core/game_state.h"
 #include "play/casting.h"
 #include "play/mana.h"
@@ -290,17 +291,10 @@ Answer KeyAnswer(char key) {
 }
 
 Answer NumberAnswer(int number) {
+  char digits[kIntTextCapacity];
   Answer answer{};
-  char digits[8];
-  int count = 0;
-  bool negative = number < 0;
-  unsigned magnitude = negative ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0 && count < 7);
-  if (negative) answer.text[answer.length++] = '-';
-  while (count > 0) answer.text[answer.length++] = digits[--count];
+  answer.length = static_cast<uint8_t>(FormatInt(number, digits));
+  std::memcpy(answer.text, digits, answer.length);
   return answer;
 }
 
@@ -325,15 +319,11 @@ bool HasAnswer(const AnswerList& list, const Answer& answer) {
 }
 
 int AnswerNumber(const Answer& answer) {
-  int value = 0;
-  int i = 0;
   bool negative = answer.length > 0 && answer.text[0] == '-';
-  if (negative) i = 1;
-  for (; i < answer.length; ++i) {
-    if (answer.text[i] < '0' || answer.text[i] > '9') return 0;
-    value = value * 10 + (answer.text[i] - '0');
-  }
-  return negative ? -value : value;
+  size_t sign = negative ? 1 : 0;
+  uint64_t magnitude = 0;
+  if (!ParseUnsigned(answer.text + sign, answer.length - sign, &magnitude)) return 0;
+  return negative ? -static_cast<int>(magnitude) : static_cast<int>(magnitude);
 }
 
 // ---- Rules ---------------------------------------------------------------------------------

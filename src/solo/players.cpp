@@ -8,7 +8,6 @@
 #include "core/game_state.h"
 #include "core/question.h"
 #include "core/random.h"
-#include "core/terminal.h"
 #include "solo/answers.h"
 #include "solo/plans.h"
 #include "solo/policies.h"
@@ -247,7 +246,7 @@ bool replaying;  // the answers come from a recording, as they were given
 int RecordedAnswer(bool line, uint8_t* out, int capacity) {
   int length = 0;
   for (;;) {
-    int byte = TermReadByte();
+    int byte = ConReadInputByte();
     if (byte < 0) return length > 0 ? length : -1;
     if (!line) {
       out[0] = static_cast<uint8_t>(byte);

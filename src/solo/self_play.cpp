@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/decimal.h"
 #include "game/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"

@@ -12,6 +12,7 @@
 #include "core/random.h"
 #include "core/session_record.h"
 #include "solo/solo.h"
+#include "support/memory_console.h"
 #include "support/session.h"
 
 namespace {
@@ -35,11 +36,12 @@ void ToScreen(const char* bytes, std::size_t length) {
   screenLength += length;
 }
 
-struct Ended {
-  int code;
-};
-[[noreturn]] void ThrowEnded(int code) {
-  throw Ended{code};
+ConsoleScript ScriptOnScreen(const std::string& script) {
+  ConsoleScript on;
+  on.input = script.data();
+  on.length = script.size();
+  on.sink = ToScreen;
+  return on;
 }
 
 }  // namespace
@@ -88,15 +90,7 @@ TEST(NoHeap, TheCountSeesAnAllocation) {
 // colour, shuffle once, keep the hand; then four turns, every menu key tried in MAIN 1,
 // until the input runs out in the fifth.
 std::string FourTurnsScript() {
-  std::string script = "y";
-  for (int p = 0; p < 2; ++p)
-    script +=
-        "\nx0\n"
-        "1\n"
-        "1\n"
-        "y"
-        "y"
-        "n";
+  std::string script = StartAndSetUpBothPlayers();
   for (int turn = 0; turn < 4; ++turn)
     script +=
         "00"     // UPKEEP: both pass
@@ -121,18 +115,12 @@ TEST(NoHeap, ScriptedSessionAllocatesNothing) {
   std::string script = FourTurnsScript();
   ResetGameState();
   SeedRandom(99);
-  ConStartMemory(script.data(), script.size(), ToScreen, false);
-  ConSetExitHook(ThrowEnded);
-  int code = -1;
-  allocations = 0;
-  counting = true;
-  try {
+  int code = RunOnMemoryConsole(ScriptOnScreen(script), [] {
+    allocations = 0;
+    counting = true;
     RunSession();
-  } catch (const Ended& ended) {
-    code = ended.code;
-  }
+  });
   counting = false;
-  ConSetExitHook(nullptr);
   EXPECT_EQ(code, 1) << "the script ends the input";
   EXPECT_EQ(allocations, 0);
   std::string shown(screen, screenLength);
@@ -145,17 +133,14 @@ TEST(NoHeap, RecordedSessionAllocatesNothing) {
   std::string script = FourTurnsScript();
   ResetGameState();
   SeedRandom(99);
-  ConStartMemory(script.data(), script.size(), ToScreen, false);
-  ConSetExitHook(ThrowEnded);
-  allocations = 0;
-  counting = true;
-  bool started = RecordStart("session.replay", 99, nullptr, 0);
-  try {
+  bool started = false;
+  RunOnMemoryConsole(ScriptOnScreen(script), [&started] {
+    allocations = 0;
+    counting = true;
+    started = RecordStart("session.replay", 99, nullptr, 0);
     RunSession();
-  } catch (const Ended&) {
-  }
+  });
   counting = false;
-  ConSetExitHook(nullptr);
   ASSERT_TRUE(started);
   EXPECT_EQ(allocations, 0);
   Replay replay;

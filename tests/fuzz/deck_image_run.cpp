@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 #include "core/zone_listing.h"
 #include "deck/deck.h"
+#include "support/memory_console.h"
 
 namespace {
 
@@ -17,14 +18,6 @@ constexpr size_t kPauseKeys = 1024;
 constexpr int kReservedOffset = 5477;  // the one byte of the image the game never reads
 constexpr const char* kRefusalStart = "Cannot load deck file 'fuzz input': ";
 char pauseKeys[kPauseKeys];
-
-struct ProgramEnded {
-  int code;
-};
-
-[[noreturn]] void ThrowEnded(int code) {
-  throw ProgramEnded{code};
-}
 
 size_t written;
 void CountOutput(const char*, size_t length) {
@@ -42,14 +35,12 @@ void CountOutput(const char*, size_t length) {
 void OnConsole(void (*body)(), bool colour, const char* keys = "") {
   std::memset(pauseKeys, 'n', sizeof pauseKeys);
   std::memcpy(pauseKeys, keys, std::strlen(keys));
-  ConStartMemory(pauseKeys, sizeof pauseKeys, CountOutput, colour);
-  ConSetExitHook(ThrowEnded);
-  try {
-    body();
-    ConFlush();
-  } catch (const ProgramEnded&) {
-  }
-  ConSetExitHook(nullptr);
+  ConsoleScript script;
+  script.input = pauseKeys;
+  script.length = sizeof pauseKeys;
+  script.sink = CountOutput;
+  script.colour = colour;
+  RunOnMemoryConsole(script, body);
 }
 
 void ListEverything() {

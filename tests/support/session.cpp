@@ -9,37 +9,28 @@
 #include "core/game_state.h"
 #include "core/random.h"
 #include "stack/stack.h"
+#include "support/memory_console.h"
 
 namespace {
 
 std::string* capture;
 
-struct ProgramEnded {
-  int code;
-};
-
 void Capture(const char* bytes, size_t length) {
   capture->append(bytes, length);
-}
-[[noreturn]] void ThrowEnded(int code) {
-  throw ProgramEnded{code};
 }
 
 }  // namespace
 
 SessionResult RunOnConsole(const std::string& input, const std::function<void()>& body,
                            bool colour) {
-  SessionResult result{std::string(), -1};
+  SessionResult result{std::string(), kBodyReturned};
   capture = &result.output;
-  ConStartMemory(input.data(), input.size(), Capture, colour);
-  ConSetExitHook(ThrowEnded);
-  try {
-    body();
-    ConFlush();
-  } catch (const ProgramEnded& ended) {
-    result.exitCode = ended.code;
-  }
-  ConSetExitHook(nullptr);
+  ConsoleScript script;
+  script.input = input.data();
+  script.length = input.size();
+  script.sink = Capture;
+  script.colour = colour;
+  result.exitCode = RunOnMemoryConsole(script, body);
   capture = nullptr;
   return result;
 }
@@ -65,6 +56,27 @@ std::string DeckAnswers(const std::vector<int>& plan, const std::vector<int>& co
   for (int v : plan) keys += std::to_string(v) + "\n";
   keys += std::to_string(colours.size()) + "\n";
   for (int colour : colours) keys += std::to_string(colour) + "\n";
+  return keys;
+}
+
+std::string PlayerSetUpKeys(const PlayerSetUp& player) {
+  std::string keys = player.name;
+  keys += "\n";  // the name
+  keys += "x";   // a new deck
+  keys += DeckAnswers(player.plan, player.colours);
+  keys += "y";  // the deck kept
+  keys += "y";  // the shuffle kept
+  keys += "n";  // no mulligan
+  return keys;
+}
+
+std::string SetUpBothPlayers(const PlayerSetUp& zero, const PlayerSetUp& one) {
+  return PlayerSetUpKeys(zero) + PlayerSetUpKeys(one);
+}
+
+std::string StartAndSetUpBothPlayers(const PlayerSetUp& zero, const PlayerSetUp& one) {
+  std::string keys = "y";  // the title: keep the terminal's size
+  keys += SetUpBothPlayers(zero, one);
   return keys;
 }
 

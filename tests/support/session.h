@@ -34,6 +34,24 @@ void ScrambledRecord(std::mt19937& bytes, int p);
 // colour count and the colours.
 std::string DeckAnswers(const std::vector<int>& plan, const std::vector<int>& colours);
 
+// One player's answers to the set-up when all goes the plain way.
+struct PlayerSetUp {
+  std::string name;                // typed at "Player N's name is "; empty takes the default
+  std::vector<int> colours = {1};  // the new deck's colours, COLOUR_WHITE (1) to COLOUR_GREEN
+  std::vector<int> plan = {0};     // a new plan (size, then the asked counts); 0 keeps the shown
+};
+
+// The keys of one player's set-up: the name and Enter; "x", a new deck; the plan and the
+// colours (DeckAnswers); then the deck kept ("y"), the shuffle kept ("y") and no mulligan ("n").
+std::string PlayerSetUpKeys(const PlayerSetUp& player = {});
+
+// Both players' set-up keys, player 0's first, as every game asks them (another game too).
+std::string SetUpBothPlayers(const PlayerSetUp& zero = {}, const PlayerSetUp& one = {});
+
+// A session from its start: the title's question answered "y" (keep the terminal's size),
+// then both players' set-up.
+std::string StartAndSetUpBothPlayers(const PlayerSetUp& zero = {}, const PlayerSetUp& one = {});
+
 // A fresh temporary folder made the current one for a test's lifetime (the game writes its
 // automatic saves into the current folder); removed afterwards.
 class ScratchFolder {

@@ -17,6 +17,7 @@
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/session_record.h"
+#include "support/memory_console.h"
 
 namespace {
 
@@ -33,13 +34,6 @@ std::string sinceAnswer;  // what it wrote since the last answer: the listings o
 std::string answer;       // the bytes handed to the game, alive until it has read them
 int keyPipe = -1;         // in a child: every answer is sent to the parent as it is given
 size_t menuAnswersInRow;  // menu keys since the last pass, so a menu always passes in time
-
-struct ProgramEnded {
-  int code;
-};
-[[noreturn]] void ThrowEnded(int code) {
-  throw ProgramEnded{code};
-}
 
 long Count(const std::string& text, const char* marker) {
   long count = 0;
@@ -460,15 +454,10 @@ SoakSession PlaySoakSession(uint64_t seed, size_t maxKeyBytes) {
   lastQuestion.clear();
   ResetGameState();
   SeedRandom(seed);
-  ConStartMemory("", 0, Sink, false);
-  ConSetInputRefill(Refill);
-  ConSetExitHook(ThrowEnded);
-  try {
-    RunSession();
-  } catch (const ProgramEnded& ended) {
-    result.exitCode = ended.code;
-  }
-  ConSetExitHook(nullptr);
+  ConsoleScript script;
+  script.sink = Sink;
+  script.refill = Refill;
+  result.exitCode = RunOnMemoryConsole(script, [] { RunSession(); });
   session = nullptr;
   return result;
 }
