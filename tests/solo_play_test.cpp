@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "solo/continuation.h"
 #include "solo/search.h"
 #include "solo/solo.h"
 #include "support/play_fixtures.h"
@@ -101,16 +102,22 @@ std::string ComputerMainPhase(bool rearranged) {
   if (rearranged) RearrangeUnseen();
   StartSolo(KIND_COMPUTER, KIND_HUMAN, false, kTestThink, 11);
   SessionResult r = RunOnConsole(std::string(40, '0'), [] {
-    ActionMenu(true, 0);
-    // A continuation of the search that has played the exchange out ends here.
-    if (InPlayout()) EndPlayout();
+    // Continuations play the exchange from its start and are judged once it is over.
+    auto exchange = [] {
+      ActionMenu(true, 0);
+      if (InPlayout()) EndPlayout();
+    };
+    MarkRestartPoint(exchange);
+    exchange();
   });
   ConSetAnswerSource(nullptr);
   return r.output;
 }
 
 TEST(Computer, DecidesTheSameWhateverTheUnseenCardsAre) {
+  long before = PlayoutsPlayed();
   std::string seen = ComputerMainPhase(false);
+  EXPECT_GE(PlayoutsPlayed() - before, kTestThink) << "it answered without thinking";
   EXPECT_NE(seen.find("Choose Q,E,S,T,C, ,0..9 ->"), std::string::npos);
   EXPECT_EQ(ComputerMainPhase(true), seen);
 }
@@ -132,11 +139,15 @@ TEST(Computer, NamesEachBlockerOnceAtMost) {
   players[0].attackDeclared = 1;
   StartSolo(KIND_HUMAN, KIND_COMPUTER, false, kTestThink, 5);
   SessionResult r = RunOnConsole("", [] {
-    DeclareBlockers(false, 1);
     // A continuation that has blocked is judged once the damage is dealt.
-    SnapshotCombatDamage(true, 0);
-    ResolveCombatDamage(true, 0);
-    if (InPlayout()) EndPlayout();
+    auto blocks = [] {
+      DeclareBlockers(false, 1);
+      SnapshotCombatDamage(true, 0);
+      ResolveCombatDamage(true, 0);
+      if (InPlayout()) EndPlayout();
+    };
+    MarkRestartPoint(blocks);
+    blocks();
   });
   ConSetAnswerSource(nullptr);
   for (const char* wall : {"Bob Block Creature No#1\n", "Bob Block Creature No#2\n"}) {

@@ -127,6 +127,10 @@ int16_t ConReadNumber();
 using AnswerSource = int (*)(bool line, uint8_t* out, int capacity);
 void ConSetAnswerSource(AnswerSource source);
 
+// Called with every input byte the game consumes, typed or given, in the order consumed (the
+// computer keeps the bytes of the turn under way, to play the turn again up to its question).
+void ConSetInputWatcher(void (*watcher)(uint8_t byte));
+
 // Muted, the console writes nothing at all (not even at a flush) and never delays.
 void ConSetMuted(bool muted);
 bool ConMuted();

@@ -9,7 +9,9 @@
 #include "core/question.h"
 #include "core/random.h"
 #include "core/terminal.h"
+#include "game/game_loop.h"
 #include "solo/answers.h"
+#include "solo/continuation.h"
 #include "solo/plans.h"
 #include "solo/policies.h"
 #include "solo/search.h"
@@ -34,8 +36,9 @@ struct SoloPlayer {
 };
 
 SoloPlayer solo[2];
+SoloPlayer soloAtDecision[2];  // the players as the decision searched found them
 bool watching;
-int thinkPlayouts = kDefaultThink;
+int thinkPlayouts[2] = {kDefaultThink, kDefaultThink};
 RandomStream stream;
 uint64_t sessionSeed;
 long searches;  // decisions searched in this session, which seeds each search
@@ -166,19 +169,29 @@ Answer ComputerAnswer(const Question& q, bool menu) {
   }
   long started = NowMicros();
   ++searches;
+  soloAtDecision[0] = solo[0];
+  soloAtDecision[1] = solo[1];
   int choice =
-      SearchCandidates(p, count, thinkPlayouts,
+      SearchCandidates(q, count, thinkPlayouts[p],
                        sessionSeed ^ (0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(searches)));
-  if (InPlayout()) {
-    // A continuation: from here on every player is played by the continuation's mix.
-    for (SoloPlayer& player : solo) {
-      player.kind = KIND_ROLLOUT;
-      player.script.count = player.script.next = 0;
-    }
-  } else {
-    solo[p].thinkMicros += NowMicros() - started;
+  solo[p].thinkMicros += NowMicros() - started;
+  if (choice >= 0) return Follow(p, candidates[choice]);
+  // It cannot think here: it answers as greedy would.
+  if (menu) return Follow(p, plans.items[GreedyPlan(q, plans)].script);
+  return GreedyAnswer(q, legal);
+}
+
+// A continuation at the decision's question: the players are put back as the decision found
+// them, then every one is played by the continuation's mix, the owner starting with the
+// continuation's candidate.
+Answer ContinuationAnswer(const Question& q) {
+  int choice = EnterDecision(q);
+  for (int i = 0; i < 2; ++i) {
+    solo[i] = soloAtDecision[i];
+    solo[i].kind = KIND_ROLLOUT;
+    solo[i].script.count = solo[i].script.next = 0;
   }
-  return Follow(p, candidates[choice]);
+  return Follow(q.player, candidates[choice]);
 }
 
 Answer PlayAnswer(const Question& q, PlayerKind kind) {
@@ -270,6 +283,10 @@ int AnswerQuestion(bool line, uint8_t* out, int capacity) {
     return given ? RecordedAnswer(line, out, capacity) : -1;
   }
   if (InPlayout()) {
+    if (ReplayingInput()) {
+      int given = KeptAnswer(line, out, capacity);
+      return given >= 0 ? given : CopyAnswer(ContinuationAnswer(q), out, capacity);
+    }
     if (q.kind == QUESTION_CONTINUE) {
       PlayoutTurnEnded();
       return 0;
@@ -288,6 +305,15 @@ int AnswerQuestion(bool line, uint8_t* out, int capacity) {
   }
   if (q.player < 0 || q.player > 1 || solo[q.player].kind == KIND_HUMAN) return -1;
   return CopyAnswer(SoloAnswer(q), out, capacity);
+}
+
+// Every turn is a point the computer's continuations can start from.
+void PlayTurns() {
+  for (;;) RunTurn();  // a continuation ends at a turn's end
+}
+
+void MarkTurnStart() {
+  if (!InPlayout()) MarkRestartPoint(PlayTurns);  // a continuation's turns are not the game's
 }
 
 }  // namespace
@@ -326,13 +352,22 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64
   solo[1].kind = kind1;
   watching = watch;
   replaying = false;
-  thinkPlayouts = think < 1 ? 1 : think;
+  thinkPlayouts[0] = thinkPlayouts[1] = think < 1 ? 1 : think;
   sessionSeed = seed;
   searches = 0;
   // The players' own draws: a stream of their own, so the game's draws stay as they are.
   SeedStream(stream, seed ^ 0x5011D5011DULL);
   ConSetAnswerSource(kind0 == KIND_HUMAN && kind1 == KIND_HUMAN && !watch ? nullptr
                                                                           : AnswerQuestion);
+  // The computer keeps the input of the turn under way, to play it again up to a decision.
+  bool thinks = kind0 == KIND_COMPUTER || kind1 == KIND_COMPUTER;
+  ForgetRestartPoint();
+  ConSetInputWatcher(thinks ? KeepInputByte : nullptr);
+  SetTurnStartWatcher(thinks ? MarkTurnStart : nullptr);
+}
+
+void SetThinkOf(int p, int think) {
+  if (p >= 0 && p <= 1) thinkPlayouts[p] = think < 1 ? 1 : think;
 }
 
 void SoloReplaysAnswers() {

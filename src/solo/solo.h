@@ -26,6 +26,9 @@ const char* PlayerKindName(PlayerKind kind);
 // choice the players make. Installs the console's answer source.
 void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watching, int think, uint64_t seed);
 
+// After StartSolo: continuations per decision of player p alone.
+void SetThinkOf(int p, int think);
+
 // From now on the solo players' answers are read from the input, which replays a recording
 // that holds them; they are given (and echoed) as they were, not thought again.
 void SoloReplaysAnswers();
