@@ -11,6 +11,8 @@
 #include "core/session_record.h"
 #include "core/write_all.h"
 #include "deck/deck.h"
+#include "solo/options.h"
+#include "solo/search.h"
 #include "solo/solo.h"
 
 namespace {
@@ -22,8 +24,9 @@ void Say(int fd, const char* text) {
 
 constexpr const char* kUsage =
     "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n"
-    "                [--record FILE] [--replay FILE] [--computer=0|1|both] [--think=N]\n"
-    "       vellumar --self-play=N [--seed N] [--players=A,B] [--think=N]\n";
+    "                [--record FILE] [--replay FILE] [--computer=0|1|both] [--think=N[,N]]\n"
+    "                [--level=easy|normal|hard] [--jobs=N]\n"
+    "       vellumar --self-play=N [--seed N] [--players=A,B] [--think=N[,N]] [--paired]\n";
 
 constexpr const char* kHelp =
     "Usage: vellumar [OPTION]...\n"
@@ -39,12 +42,19 @@ constexpr const char* kHelp =
     "                      and input, and stop where the recording ends\n"
     "  --computer=WHO      the computer plays player 0, player 1, or both (to watch)\n"
     "  --think=N           continuations the computer plays out per decision\n"
-    "                      (default 128); its choices depend only on the seed\n"
+    "                      (default 256); its choices depend only on the seed.\n"
+    "                      --think=A,B: A for player 0 (or side A), B for player 1\n"
+    "  --level=LEVEL       the computer's strength: easy (think 16), normal (256)\n"
+    "                      or hard (2048)\n"
+    "  --jobs=N            thinking copies the computer uses (default: the processors\n"
+    "                      it may run on, at most 16); its choices stay the same\n"
     "  --self-play=N       play N games without a screen and print a table of wins,\n"
     "                      turns, decisions, thinking time and games per second\n"
     "  --players=A,B       the two sides of --self-play, each computer, greedy or\n"
     "                      random (default computer,greedy); they alternate who starts.\n"
     "                      Without --self-play: players 0 and 1 of a game to watch\n"
+    "  --paired            with --self-play: games 2k and 2k+1 play the same deal with\n"
+    "                      the seats swapped\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -81,14 +91,13 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
 }
 
 constexpr long kMostGames = 100000000;
-constexpr long kMostThink = 100000;
 
 // What the options that change the game set. They are the ones a session record keeps.
 struct GameSettings {
   ColourMode colour = COLOUR_AUTO;
   PlayerKind kinds[2] = {KIND_HUMAN, KIND_HUMAN};  // who answers each player's questions
   bool watching = false;                           // nobody plays: the pauses pass on their own
-  long think = kDefaultThink;
+  int think[2] = {kDefaultThink, kDefaultThink};  // players 0 and 1, or the sides A and B
   PlayerKind sides[2] = {KIND_COMPUTER, KIND_GREEDY};  // --players: self-play's two sides
   bool sidesGiven = false;
 };
@@ -158,8 +167,11 @@ int GameOption(const char* const* words, int count, int i, GameSettings* setting
     return taken;
   }
   if (const char* value = ValueOf("--think", words, count, i, &taken)) {
-    if (!ParseCount(value, kMostThink, &settings->think))
-      BadOption("--think needs a whole number of continuations from 1, not: ", value);
+    if (!ParseThinkOption(value, settings->think)) BadOption(kThinkError, value);
+    return taken;
+  }
+  if (const char* value = ValueOf("--level", words, count, i, &taken)) {
+    if (!ParseLevelOption(value, settings->think)) BadOption(kLevelError, value);
     return taken;
   }
   if (const char* value = ValueOf("--players", words, count, i, &taken)) {
@@ -220,6 +232,7 @@ int main(int argc, char** argv) {
   const char* gameWords[kReplayMaxOptions];  // the game options as given, for the record
   int gameWordCount = 0;
   long selfPlayGames = 0;
+  bool paired = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     const char* file = nullptr;
@@ -234,6 +247,13 @@ int main(int argc, char** argv) {
       if (!ParseSeed(value, &seed))
         UsageError("--seed needs a whole number, not: ", value ? value : "");
       seeded = true;
+    } else if (strcmp(arg, "--jobs") == 0 || strncmp(arg, "--jobs=", 7) == 0) {
+      const char* value = arg[6] == '=' ? arg + 7 : (i + 1 < argc ? argv[++i] : nullptr);
+      int jobs = 0;
+      if (!ParseJobsOption(value, &jobs)) UsageError(kJobsError, value ? value : "");
+      SetThinkingJobs(jobs);
+    } else if (strcmp(arg, "--paired") == 0) {
+      paired = true;
     } else if ((file = FileOption("--list-deck", argc, argv, &i)) != nullptr) {
       listDeck = file;
     } else if ((file = FileOption("--record", argc, argv, &i)) != nullptr) {
@@ -271,6 +291,7 @@ int main(int argc, char** argv) {
     seeded = true;
   }
 
+  if (paired && selfPlayGames == 0) UsageError("--paired pairs the games of --self-play", "");
   if (selfPlayGames > 0 && (replayPath != nullptr || recordPath != nullptr))
     UsageError("--self-play plays without a screen: it neither records nor replays", "");
 
@@ -279,8 +300,9 @@ int main(int argc, char** argv) {
   // The one seeding of a run: from the clock, or the value --seed or the replay fixes.
   if (!seeded) seed = ClockSeed();
   if (selfPlayGames > 0) {
-    SelfPlayTable table = RunSelfPlay(selfPlayGames, settings.sides[0], settings.sides[1], seed,
-                                      static_cast<int>(settings.think));
+    SelfPlayTable table = RunSelfPlayWith(SelfPlaySettings{
+        selfPlayGames, {settings.sides[0], settings.sides[1]}, {settings.think[0], settings.think[1]},
+        seed, paired});
     WriteSelfPlayTable(table);
     Shutdown(0);
   }
@@ -303,8 +325,8 @@ int main(int argc, char** argv) {
     settings.kinds[1] = settings.sides[1];
     settings.watching = true;
   }
-  StartSolo(settings.kinds[0], settings.kinds[1], settings.watching,
-            static_cast<int>(settings.think), seed);
+  StartSolo(settings.kinds[0], settings.kinds[1], settings.watching, settings.think[0], seed);
+  SetThinkOf(1, settings.think[1]);
   // A replay holds the computer's answers as it gave them: they are played back, not thought
   // again.
   if (replayPath != nullptr) SoloReplaysAnswers();
