@@ -7,6 +7,8 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,74 +199,164 @@ uint16_t PlayJob(int job) {
   return static_cast<uint16_t>(PlayContinuation(kFailedScore));
 }
 
-// In a copy: plays jobs first, first + step, ... of the plan and reports each.
-[[noreturn]] void RunCopy(int first, int step, int fd) {
-  inPlayout = true;
-  ConSetExitHook(LeaveOnShutdown);
-  PlayoutRecord records[kRecordsPerWrite];
-  int held = 0;
-  bool written = true;
-  for (int job = first; job < plan.count; job += step) {
-    records[held].candidate = static_cast<uint16_t>(plan.candidate[job]);
-    records[held++].score = PlayJob(job);
-    if (held == kRecordsPerWrite || job + step >= plan.count) {
-      ssize_t size = static_cast<ssize_t>(sizeof records[0]) * held;
-      written = written && write(fd, records, static_cast<size_t>(size)) == size;
-      held = 0;
-    }
-  }
-  EndThinkingCopy(written ? 0 : 3);
+// A round's order to the copies: the share of each candidate still in; a share of 0 ends them.
+struct RoundOrder {
+  int32_t share;
+  bool alive[kMaxCandidates];
+};
+
+// The copies of one search: each has its own order pipe; all write into one report pipe.
+struct Copies {
+  int count;
+  pid_t pids[kMaxThinkingJobs];
+  int orders[kMaxThinkingJobs];
+  int reports;
+};
+Copies copies;
+
+// Counts each continuation of the round as a visit of its candidate, as the copies' reports do
+// in the search itself: both sides then plan the next round alike.
+void CountRoundVisits() {
+  for (int job = 0; job < plan.count; ++job) ++tally.visits[plan.candidate[job]];
 }
 
-// Takes in the records of the round from fd until every copy has closed it; the number taken.
-int Collect(int fd) {
+bool ReadWhole(int fd, void* into, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, static_cast<char*>(into) + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// In a copy: takes orders until the last; for each, plays continuations first, first + step,
+// ... of the round and reports each.
+[[noreturn]] void RunCopy(int first, int step, int orders, int reports) {
+  inPlayout = true;
+  ConSetExitHook(LeaveOnShutdown);
+  RoundOrder order;
+  while (ReadWhole(orders, &order, sizeof order) && order.share > 0) {
+    for (int k = 0; k < tally.count; ++k) tally.alive[k] = order.alive[k];
+    PlanRound(order.share);
+    PlayoutRecord records[kRecordsPerWrite];
+    int held = 0;
+    for (int job = first; job < plan.count; job += step) {
+      records[held].candidate = static_cast<uint16_t>(plan.candidate[job]);
+      records[held++].score = PlayJob(job);
+      if (held == kRecordsPerWrite || job + step >= plan.count) {
+        ssize_t size = static_cast<ssize_t>(sizeof records[0]) * held;
+        if (write(reports, records, static_cast<size_t>(size)) != size) EndThinkingCopy(3);
+        held = 0;
+      }
+    }
+    CountRoundVisits();
+  }
+  EndThinkingCopy(0);
+}
+
+// Ends the copies: their order pipes close (they leave at once), or they are killed.
+void EndCopies(bool kill) {
+  for (int w = 0; w < copies.count; ++w) {
+    if (kill) ::kill(copies.pids[w], SIGKILL);
+    close(copies.orders[w]);
+  }
+  if (copies.reports >= 0) close(copies.reports);
+  copies.reports = -1;
+  for (int w = 0; w < copies.count; ++w) {
+    int status;
+    while (waitpid(copies.pids[w], &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  copies.count = 0;
+}
+
+// Starts the copies of a search; false when not all of them could start.
+bool StartCopies(int wanted) {
+  copies.count = 0;
+  copies.reports = -1;
+  int reports[2];
+  if (pipe(reports) != 0) return false;
+  copies.reports = reports[0];
+  for (int w = 0; w < wanted; ++w) {
+    int orders[2];
+    if (pipe(orders) != 0) break;
+    pid_t copy = ForkThinkingCopy();
+    if (copy == 0) {
+      close(orders[1]);
+      close(reports[0]);
+      for (int other = 0; other < copies.count; ++other) close(copies.orders[other]);
+      RunCopy(w, wanted, orders[0], reports[1]);
+    }
+    close(orders[0]);
+    if (copy < 0) {
+      close(orders[1]);
+      break;
+    }
+    copies.pids[copies.count] = copy;
+    copies.orders[copies.count++] = orders[1];
+  }
+  close(reports[1]);
+  return copies.count == wanted;
+}
+
+// Whether a copy has ended (it must not before the last order).
+bool ACopyEnded() {
+  for (int w = 0; w < copies.count; ++w) {
+    int status;
+    if (waitpid(copies.pids[w], &status, WNOHANG) == copies.pids[w]) {
+      close(copies.orders[w]);
+      copies.pids[w] = copies.pids[--copies.count];  // reaped: no longer waited for
+      copies.orders[w] = copies.orders[copies.count];
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes in the round's reports; false when one is missing or failed.
+bool Collect() {
+  constexpr int kPatienceMs = 200;  // between looks at whether a copy died
   int taken = 0;
   PlayoutRecord records[kRecordsPerWrite];
-  for (;;) {
-    ssize_t got = read(fd, records, sizeof records);
+  while (taken < plan.count) {
+    pollfd ready = {copies.reports, POLLIN, 0};
+    int events = poll(&ready, 1, kPatienceMs);
+    if (events < 0 && errno == EINTR) continue;
+    if (events == 0) {
+      if (ACopyEnded()) return false;
+      continue;
+    }
+    size_t want = sizeof records[0] * static_cast<size_t>(plan.count - taken);
+    if (want > sizeof records) want = sizeof records;
+    ssize_t got = read(copies.reports, records, want);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    // A read may end inside a record only if a copy died mid-write: that round fails anyway.
+    // Copies write whole records in one write each, so a read never ends inside one.
+    if (got <= 0 || got % static_cast<ssize_t>(sizeof records[0]) != 0) return false;
     for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof records[0]); ++i) {
       const PlayoutRecord& r = records[i];
-      if (r.candidate >= tally.count || r.score == kFailedScore) return -1;
+      if (r.candidate >= tally.count || r.score == kFailedScore) return false;
       tally.scores[r.candidate] += r.score;
-      ++tally.visits[r.candidate];
       ++taken;
     }
   }
-  return taken;
+  playoutsPlayed += taken;
+  return true;
 }
 
 // Plays the planned round in the thinking copies; false when any continuation is missing.
-bool RunWorkers() {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  int copies = ThinkingJobs();
-  if (copies > plan.count) copies = plan.count;
-  pid_t started[kMaxThinkingJobs];
-  int startedCount = 0;
-  for (int w = 0; w < copies; ++w) {
-    pid_t copy = ForkThinkingCopy();
-    if (copy < 0) break;
-    if (copy == 0) {
-      close(fds[0]);
-      RunCopy(w, copies, fds[1]);
-    }
-    started[startedCount++] = copy;
+bool RunRound(int share) {
+  RoundOrder order = {};
+  order.share = share;
+  for (int k = 0; k < tally.count; ++k) order.alive[k] = tally.alive[k];
+  for (int w = 0; w < copies.count; ++w) {
+    if (write(copies.orders[w], &order, sizeof order) != static_cast<ssize_t>(sizeof order))
+      return false;
   }
-  close(fds[1]);
-  int taken = startedCount == copies ? Collect(fds[0]) : -1;
-  close(fds[0]);
-  bool allWell = true;
-  for (int w = 0; w < startedCount; ++w) {
-    int status;
-    while (waitpid(started[w], &status, 0) < 0 && errno == EINTR) {
-    }
-    allWell = allWell && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-  if (taken > 0) playoutsPlayed += taken;
-  return allWell && taken == plan.count;
+  if (!Collect()) return false;
+  CountRoundVisits();
+  return true;
 }
 
 // The worse half of the candidates still in drops out (by average score; the later on a tie).
@@ -315,8 +407,11 @@ int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
   int rounds = 0;
   for (int n = 1; n < count; n *= 2) ++rounds;
   long cpuBefore = ChildrenCpuMicros();
+  int wanted = ThinkingJobs();
+  int most = think / count > 0 ? think / count * count : count;  // the first round's continuations
+  if (wanted > most) wanted = most;
+  bool played = StartCopies(wanted);
   int budget = think;
-  bool played = true;
   // Rounds of halving: each round shares its part of the budget among the candidates still in,
   // then the worse half of them (by average score) drops out.
   for (int round = 0; played && round < rounds; ++round) {
@@ -324,9 +419,10 @@ int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
     if (share < 1) share = 1;
     budget -= share * tally.survivors;
     PlanRound(share);
-    played = RunWorkers();
+    played = RunRound(share);
     if (played) DropWorseHalf();
   }
+  EndCopies(!played);
   playoutMicros += ChildrenCpuMicros() - cpuBefore;
   return played ? BestCandidate() : -1;
 }
