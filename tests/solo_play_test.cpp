@@ -97,10 +97,22 @@ TEST(Computer, DealsTheUnseenCardsFromWhatItSeesOnly) {
   EXPECT_GT(moved, 0) << "the deal changed nothing";
 }
 
-// Ann's whole MAIN 1 exchange, played by the computer against Bob, who passes.
-std::string ComputerMainPhase(bool rearranged) {
+int searchesSeen;
+
+// At every search but the first, once the exchange is under way: the unseen cards lie
+// otherwise than the input since the exchange's start would leave them.
+void RearrangeAfterTheFirst() {
+  if (searchesSeen++ > 0) RearrangeUnseen();
+}
+
+// Ann's whole MAIN 1 exchange, played by the computer against Bob, who passes. The unseen
+// cards are rearranged before it starts (before) or at each of its later decisions (during).
+enum Rearranged { NOT_REARRANGED, REARRANGED_BEFORE, REARRANGED_DURING };
+std::string ComputerMainPhase(Rearranged rearranged) {
   MidGame();
-  if (rearranged) RearrangeUnseen();
+  if (rearranged == REARRANGED_BEFORE) RearrangeUnseen();
+  searchesSeen = 0;
+  SetSearchWatcher(rearranged == REARRANGED_DURING ? RearrangeAfterTheFirst : nullptr);
   StartSolo(KIND_COMPUTER, KIND_HUMAN, false, kTestThink, 11);
   SessionResult r = RunOnConsole(std::string(40, '0'), [] {
     // Continuations play the exchange from its start and are judged once it is over.
@@ -112,15 +124,22 @@ std::string ComputerMainPhase(bool rearranged) {
     exchange();
   });
   ConSetAnswerSource(nullptr);
+  SetSearchWatcher(nullptr);
   return r.output;
 }
 
 TEST(Computer, DecidesTheSameWhateverTheUnseenCardsAre) {
   long before = PlayoutsPlayed();
-  std::string seen = ComputerMainPhase(false);
+  long fallenBack = SearchesFallenBack();
+  std::string seen = ComputerMainPhase(NOT_REARRANGED);
   EXPECT_GE(PlayoutsPlayed() - before, kTestThink) << "it answered without thinking";
   EXPECT_NE(seen.find("Choose Q,E,S,T,C, ,0..9 ->"), std::string::npos);
-  EXPECT_EQ(ComputerMainPhase(true), seen);
+  EXPECT_EQ(ComputerMainPhase(REARRANGED_BEFORE), seen);
+  // Rearranged at a decision inside the exchange, the continuations (which play the exchange
+  // again from its start) still start from the decision as it is, and decide the same.
+  EXPECT_EQ(ComputerMainPhase(REARRANGED_DURING), seen);
+  EXPECT_GT(searchesSeen, 1) << "no later decision was rearranged";
+  EXPECT_EQ(SearchesFallenBack(), fallenBack) << "a search could not think";
 }
 
 // Ann attacks with a 2/2 and a 3/3; Bob, the computer, has two walls that survive either. A

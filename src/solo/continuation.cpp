@@ -77,6 +77,8 @@ void PutBack(const GameState& s) {
   TakeNumberTable();  // the prompt numbers the solo players looked up belong to another state
 }
 
+// The same state, apart from what is only remembered about it (whether the numbers are known
+// to run 1..n, which a rearrangement of the unseen cards may leave unknown on one side only).
 bool Same(const GameState& a, const GameState& b) {
   return std::memcmp(a.players, b.players, sizeof a.players) == 0 &&
          std::memcmp(a.deckPlans, b.deckPlans, sizeof a.deckPlans) == 0 &&
@@ -84,8 +86,7 @@ bool Same(const GameState& a, const GameState& b) {
          std::memcmp(&a.turnHeader, &b.turnHeader, sizeof a.turnHeader) == 0 &&
          a.random.state == b.random.state && a.turnCounter == b.turnCounter &&
          a.currentPhase == b.currentPhase && a.activeIsPlayer0 == b.activeIsPlayer0 &&
-         a.listedCount == b.listedCount && a.lastAsked == b.lastAsked &&
-         std::memcmp(a.numbersInDeck, b.numbersInDeck, sizeof a.numbersInDeck) == 0;
+         a.listedCount == b.listedCount && a.lastAsked == b.lastAsked;
 }
 
 // The state now with owner's unseen cards dealt one fixed way, into s: two states that look

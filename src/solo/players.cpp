@@ -152,20 +152,34 @@ bool Worth(const Question& q, const Answer& a) {
   return c == 0 || players[q.flag ? 0 : 1].zone[c] != ZONE_BLOCK;
 }
 
-// The computer: candidates are the menu's plans or the legal answers; each is played out.
+// The computer: candidates are the menu's plans or the legal answers; each is played out. The
+// answer greedy would give goes first, so it is kept when the continuations cannot tell the
+// candidates apart (where all of them win, it is the one that gets on with the game). A land
+// greedy would play now is played without a search: the continuations play it later in the
+// turn anyway, so they cannot tell playing it from waiting, and waiting only loses the land.
 Answer ComputerAnswer(const Question& q, bool menu) {
   int p = q.player;
   int count;
+  int greedy = 0;
   if (menu) {
     count = plans.count;
     for (int i = 0; i < count; ++i) candidates[i] = plans.items[i].script;
+    greedy = GreedyPlan(q, plans);
+    if (plans.items[greedy].kind == PLAN_LAND) return Follow(p, candidates[greedy]);
   } else {
     count = 0;
+    Answer g = GreedyAnswer(q, legal);
     for (int i = 0; i < legal.count; ++i) {
       if (!Worth(q, legal.items[i])) continue;
+      if (SameAnswer(legal.items[i], g)) greedy = count;
       OneStepScript(candidates[count++], q.kind, legal.items[i]);
     }
     if (count == 0) return legal.items[0];
+  }
+  if (greedy != 0) {
+    Script first = candidates[0];
+    candidates[0] = candidates[greedy];
+    candidates[greedy] = first;
   }
   long started = NowMicros();
   ++searches;

@@ -23,6 +23,7 @@ namespace {
 constexpr int kMaxCandidates = 128;
 constexpr int kMaxJobs = 4096;   // continuations of one round
 constexpr int kWinScore = 1000;  // a won game; a lost one scores 0
+constexpr int kTurnWorth = 10;   // a game won a turn sooner (or lost a turn later) scores more
 constexpr int kBoundLow = 100;   // an unfinished game scores within these
 constexpr int kBoundHigh = 900;
 constexpr uint16_t kFailedScore = 0xFFFF;  // a continuation that did not reach the decision
@@ -71,6 +72,8 @@ long playoutMicros;
 int jobsWanted;  // 0: the affinity mask's processors
 RoundPlan plan;
 Tally tally;
+void (*searchWatcher)();
+long fallenBack;
 
 uint64_t Mix(uint64_t x) {
   x ^= x >> 33;
@@ -107,7 +110,8 @@ int ScoreForOwner() {
   bool over = players[0].life <= 0 || players[1].life <= 0;
   if (over) {
     int winner = players[0].life <= 0 ? 1 : 0;  // as the winner line names him
-    return winner == playoutOwner ? kWinScore : 0;
+    int used = kPlayoutTurns - turnsLeft;  // whole turns played before the one that ended it
+    return winner == playoutOwner ? kWinScore - kTurnWorth * used : kTurnWorth * used;
   }
   int lead = Holdings(playoutOwner) - Holdings(opponent);
   int score = kWinScore / 2 + kLeadScale * lead / kWorthUnit;
@@ -398,7 +402,11 @@ void DealUnseenCards(int owner, RandomStream& stream) {
 
 int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
   if (count <= 1) return 0;
-  if (!RestartPointHolds()) return -1;
+  if (searchWatcher != nullptr) searchWatcher();
+  if (!RestartPointHolds()) {
+    ++fallenBack;
+    return -1;
+  }
   if (count > kMaxCandidates) count = kMaxCandidates;
   TakeDecision(q);
   playoutOwner = q.player;
@@ -424,6 +432,7 @@ int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
   }
   EndCopies(!played);
   playoutMicros += ChildrenCpuMicros() - cpuBefore;
+  if (!played) ++fallenBack;
   return played ? BestCandidate() : -1;
 }
 
@@ -462,6 +471,14 @@ void PlayoutTurnEnded() {
 
 void EndPlayout() {
   EndContinuation(ScoreForOwner());
+}
+
+void SetSearchWatcher(void (*watcher)()) {
+  searchWatcher = watcher;
+}
+
+long SearchesFallenBack() {
+  return fallenBack;
 }
 
 long PlayoutsPlayed() {

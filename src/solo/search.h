@@ -55,6 +55,13 @@ void PlayoutTurnEnded();
 // what owner can see, never on how the unseen cards actually lie.
 void DealUnseenCards(int owner, RandomStream& stream);
 
+// Called as each search begins, before the decision's state is taken (the tests rearrange the
+// unseen cards there).
+void SetSearchWatcher(void (*watcher)());
+
+// Searches so far that could not think and left the answer to greedy.
+long SearchesFallenBack();
+
 // Figures of the searches so far in this process: continuations played and the CPU time the
 // copies used, in microseconds.
 long PlayoutsPlayed();
