@@ -37,6 +37,13 @@ void Report(const char* title, const SelfPlayTable& t) {
   std::printf("  games %ld, draws %ld, average turns %.1f, continuations %ld\n", t.games, t.draws,
               t.games > 0 ? static_cast<double>(t.turns) / static_cast<double>(t.games) : 0,
               t.playouts);
+  if (t.paired) {
+    long pairs = t.games / 2;
+    std::printf("  deals (pairs of games, seats swapped) %ld: won from both seats by %s %ld, by %s "
+                "%ld, split %ld\n",
+                pairs, PlayerKindName(t.kinds[0]), t.pairsWon[0], PlayerKindName(t.kinds[1]),
+                t.pairsWon[1], pairs - t.pairsWon[0] - t.pairsWon[1]);
+  }
   if (t.playouts > 0 && t.playoutMicros > 0) {
     std::printf("  %.0f continuations per CPU-second of the thinking copies\n",
                 static_cast<double>(t.playouts) * 1e6 / static_cast<double>(t.playoutMicros));

@@ -247,7 +247,9 @@ TEST(ComputerOptions, PairedSelfPlayPlaysEachDealFromBothSeats) {
   // seat that wins it wins both, and each side wins one game of every pair.
   EXPECT_NE(r.output.find("A greedy        4     21.5- 78.5%"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("B greedy        4     21.5- 78.5%"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("games 8, draws at the turn limit 0, paired deals"), std::string::npos)
+  EXPECT_NE(r.output.find("games 8, draws at the turn limit 0, paired deals won twice by A 0 and "
+                          "by B 0,"),
+            std::string::npos)
       << r.output;
   ProcessResult plain = RunGame({"--self-play=8", "--players=greedy,greedy", "--seed", "3"}, "");
   EXPECT_EQ(plain.output.find("95% interval"), std::string::npos) << "the plain table changed";

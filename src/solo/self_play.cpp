@@ -74,6 +74,7 @@ SelfPlayTable RunSelfPlayWith(const SelfPlaySettings& settings) {
   long playoutsStart = PlayoutsPlayed();
   bool wasMuted = ConMuted();
   ConSetMuted(true);
+  int firstOfPair = -1;  // the side that won the first game of the pair under way
   for (long g = 0; g < games; ++g) {
     // A is player 0 in the even games: the player who starts alternates.
     int sideOfA = g % 2 == 0 ? 0 : 1;
@@ -97,12 +98,16 @@ SelfPlayTable RunSelfPlayWith(const SelfPlaySettings& settings) {
     if (InPlayout()) EndPlayout();  // a continuation never goes on to the next game
     ++table.games;
     table.turns += turns;
+    int won = -1;  // the side that won, -1 for a draw
     if (!over) {
       ++table.draws;
     } else {
       int winner = players[0].life <= 0 ? 1 : 0;  // as the winner line names him
-      ++table.wins[winner == sideOfA ? 0 : 1];
+      won = winner == sideOfA ? 0 : 1;
+      ++table.wins[won];
     }
+    if (settings.paired && g % 2 == 1 && won >= 0 && won == firstOfPair) ++table.pairsWon[won];
+    firstOfPair = won;
     for (int p = 0; p < 2; ++p) {
       SoloFigures figures = SoloFiguresOf(p);
       int who = p == sideOfA ? 0 : 1;
@@ -167,7 +172,12 @@ void WriteSelfPlayTable(const SelfPlayTable& t) {
   ConWriteInt(t.games);
   ConWrite(", draws at the turn limit ");
   ConWriteInt(t.draws);
-  if (t.paired) ConWrite(", paired deals");
+  if (t.paired) {
+    ConWrite(", paired deals won twice by A ");
+    ConWriteInt(t.pairsWon[0]);
+    ConWrite(" and by B ");
+    ConWriteInt(t.pairsWon[1]);
+  }
   ConWrite(", average turns ");
   WriteTenths(t.games > 0 ? static_cast<double>(t.turns) / static_cast<double>(t.games) : 0, 0);
   ConLineEnd();

@@ -54,6 +54,7 @@ struct SelfPlayTable {
   double seconds;       // wall-clock time of the whole run
   double cpuSeconds;    // CPU time of this process and the continuations
   bool paired;          // the games were played in pairs of one deal
+  long pairsWon[2];     // paired: deals A (and B) won from both seats; the rest were split
 };
 
 // The 95% interval of a win rate of wins in games (Wilson's), in percent.
