@@ -130,7 +130,7 @@ struct ThinkingGame {
     auto deadline = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < deadline) {
       if (test(GroupMembers(job))) return true;
-      Read(5);
+      Read(20);
     }
     return false;
   }

@@ -55,6 +55,13 @@ pid_t ForkThinkingCopy() {
     ConStartMemory(nullptr, 0, nullptr, false);
     ConSetMuted(true);
   }
+  // A stop that reached the game while the copy was being made waits for the game alone (a
+  // new process never inherits what is pending): the copy stops now, to continue with the game.
+  sigset_t pending;
+  if (copy > 0 && sigpending(&pending) == 0 &&
+      (sigismember(&pending, SIGTSTP) == 1 || sigismember(&pending, SIGTTIN) == 1 ||
+       sigismember(&pending, SIGTTOU) == 1))
+    kill(copy, SIGSTOP);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return copy;
 }
