@@ -1,12 +1,25 @@
 // Figures of the solo players, never timed tests: headless random-against-random games per
 // CPU-second, the computer's continuations per CPU-second, and its strength over seeded games
-// (sides alternating who starts), each win rate with its 95% interval. Run by `make bench-solo`;
-// arguments: the number of strength games per match (default 400), the computer's --think
-// (default the normal level's) and the thinking copies (default: the affinity mask's).
+// (sides alternating who starts), each win rate with its 95% interval (Wilson). Run by
+// `make bench-solo`; arguments: the number of strength games per match (default 400), the
+// computer's --think (default the normal level's) and the thinking copies (default: the
+// affinity mask's, at most 16).
 //
 // Matches: against random; against greedy (plain, and --paired so the luck of the deal cancels
 // out); think 512 against 128; hard against normal. The decision time is wall-clock per
 // decision of the computer, with the copies the run allows.
+//
+// Figures of one run (8 copies pinned with taskset on a shared 15-core machine, load 15-20):
+//   against random, think 256         400 games  100.0% [99.0-100.0]
+//   against greedy, think 256         400 games   69.8% [65.1-74.0]
+//   against greedy, paired            400 games   66.5% [61.7-70.9]; of 200 deals the computer
+//                                     won 67 from both seats, greedy none, 133 went to the seat
+//   think 512 against 128, paired     200 games   52.0% [45.1-58.8]; 83 of 100 deals to the seat
+//   hard against normal, paired       100 games   51.0% [41.3-60.6]; 45 of 50 deals to the seat
+//   continuations per CPU-second of the copies: 7600-9200 (the forked copy per continuation
+//   before managed about 2400 in the same run on one core)
+// The deal decides most games between players of this kind: a search that was let see every
+// hidden card, with think 1024, won 72.5% [65.9-78.2] of 200 paired games against greedy.
 #include <stdlib.h>
 
 #include <cstdio>
