@@ -55,11 +55,11 @@ bench:
 	./$(BUILD)/vellumar_bench
 
 # The solo players' figures: games per CPU-second and the computer's strength. SOLO_GAMES
-# strength games per opponent (default 1000), SOLO_THINK continuations per decision.
+# strength games per match (default 400), SOLO_THINK continuations per decision.
 bench-solo:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar_solo_bench
-	./$(BUILD)/vellumar_solo_bench $${SOLO_GAMES:-1000} $${SOLO_THINK:-128}
+	./$(BUILD)/vellumar_solo_bench $${SOLO_GAMES:-400} $${SOLO_THINK:-256}
 
 format:
 	clang-format -i src/*/*.cpp src/*/*.h src/*.cpp tests/*.cpp tests/*/*.cpp tests/*/*.h bench/*.cpp bench/*.h

@@ -18,6 +18,8 @@
 #include "core/write_all.h"
 #include "deck/deck.h"
 #include "solo/auto_pass.h"
+#include "solo/options.h"
+#include "solo/search.h"
 #include "game/game_loop.h"
 #include "solo/solo.h"
 
@@ -30,9 +32,10 @@ void Say(int fd, const char* text) {
 
 constexpr const char* kUsage =
     "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n"
-    "                [--record FILE] [--replay FILE] [--computer=0|1|both] [--think=N]\n"
+    "                [--record FILE] [--replay FILE] [--computer=0|1|both] [--think=N[,N]]\n"
+    "                [--level=easy|normal|hard] [--jobs=N]\n"
     "                [--auto-pass=no|yes] [--delay=MS]\n"
-    "       vellumar --self-play=N [--seed N] [--players=A,B] [--think=N]\n";
+    "       vellumar --self-play=N [--seed N] [--players=A,B] [--think=N[,N]] [--paired]\n";
 
 constexpr const char* kHelp =
     "Usage: vellumar [OPTION]...\n"
@@ -48,7 +51,12 @@ constexpr const char* kHelp =
     "                      and input, and stop where the recording ends\n"
     "  --computer=WHO      the computer plays player 0, player 1, or both (to watch)\n"
     "  --think=N           continuations the computer plays out per decision\n"
-    "                      (default 128); its choices depend only on the seed\n"
+    "                      (default 256); its choices depend only on the seed.\n"
+    "                      --think=A,B: A for player 0 (or side A), B for player 1\n"
+    "  --level=LEVEL       the computer's strength: easy (think 16), normal (256)\n"
+    "                      or hard (2048)\n"
+    "  --jobs=N            thinking copies the computer uses (default: the processors\n"
+    "                      it may run on, at most 16); its choices stay the same\n"
     "  --auto-pass=WHEN    pass a person's menu by itself when nothing can be done:\n"
     "                      no or yes (default: yes against the computer, no otherwise)\n"
     "  --delay=MS          pause MS milliseconds after each watched turn (default 1500;\n"
@@ -58,6 +66,8 @@ constexpr const char* kHelp =
     "  --players=A,B       the two sides of --self-play, each computer, greedy or\n"
     "                      random (default computer,greedy); they alternate who starts.\n"
     "                      Without --self-play: players 0 and 1 of a game to watch\n"
+    "  --paired            with --self-play: games 2k and 2k+1 play the same deal with\n"
+    "                      the seats swapped\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -122,6 +132,9 @@ enum OptionCode : int {
   OPT_SELF_PLAY,
   OPT_PLAYERS,
   OPT_AUTO_PASS,
+  OPT_LEVEL,
+  OPT_JOBS,
+  OPT_PAIRED,
   OPT_DELAY,
 };
 
@@ -143,6 +156,9 @@ constexpr OptionRow kOptions[] = {
     {"self-play", required_argument, OPT_SELF_PLAY, false},
     {"players", required_argument, OPT_PLAYERS, true},
     {"auto-pass", required_argument, OPT_AUTO_PASS, true},
+    {"level", required_argument, OPT_LEVEL, true},
+    {"jobs", required_argument, OPT_JOBS, false},  // the same choices whatever the count
+    {"paired", no_argument, OPT_PAIRED, false},
     {"delay", required_argument, OPT_DELAY, true},
     {"help", no_argument, OPT_HELP, false},
     {"version", no_argument, OPT_VERSION, false},
@@ -161,14 +177,13 @@ const OptionRow* RowOf(int code) {
 }
 
 constexpr long kMostGames = 100000000;
-constexpr long kMostThink = 100000;
 
 // What the options that change the game set.
 struct GameSettings {
   ColourMode colour = COLOUR_AUTO;
   PlayerKind kinds[2] = {KIND_HUMAN, KIND_HUMAN};  // who answers each player's questions
   bool watching = false;                           // nobody plays: the pauses pass on their own
-  long think = kDefaultThink;
+  int think[2] = {kDefaultThink, kDefaultThink};  // players 0 and 1, or the sides A and B
   PlayerKind sides[2] = {KIND_COMPUTER, KIND_GREEDY};  // --players: self-play's two sides
   bool sidesGiven = false;
   AutoPassMode autoPass = AUTO_PASS_DEFAULT;
@@ -184,6 +199,7 @@ struct RunOptions {
   const char* recordPath = nullptr;
   const char* replayPath = nullptr;
   long selfPlayGames = 0;
+  bool paired = false;  // --self-play's games 2k and 2k+1 play one deal, seats swapped
   // The game options as the record keeps them: one word "--name=VALUE" each, in the order
   // given, whatever form they were typed in (so that no later option sharing a beginning can
   // make an old record ambiguous).
@@ -273,8 +289,7 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
       }
       return;
     case OPT_THINK:
-      if (!ParseCount(value, kMostThink, &game.think))
-        BadOption("--think needs a whole number of continuations from 1, not: ", value);
+      if (!ParseThinkOption(value, game.think)) BadOption(kThinkError, value);
       return;
     case OPT_SELF_PLAY:
       if (!ParseCount(value, kMostGames, &run->selfPlayGames))
@@ -284,6 +299,18 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
       if (!ParsePlayers(value, game.sides))
         BadOption("--players takes two of computer, greedy, random as A,B, not: ", value);
       game.sidesGiven = true;
+      return;
+    case OPT_LEVEL:
+      if (!ParseLevelOption(value, game.think)) BadOption(kLevelError, value);
+      return;
+    case OPT_JOBS: {
+      int jobs = 0;
+      if (!ParseJobsOption(value, &jobs)) BadOption(kJobsError, value);
+      SetThinkingJobs(jobs);
+      return;
+    }
+    case OPT_PAIRED:
+      run->paired = true;
       return;
     case OPT_AUTO_PASS:
       if (!ParseAutoPass(value, &game.autoPass)) BadOption(kAutoPassProblem, value);
@@ -415,14 +442,18 @@ void TakeReplay(RunOptions* run, Replay* replay) {
 void ParseOptions(int argc, char** argv, RunOptions* run, Replay* replay) {
   ParseWords(argc, argv, run);
   if (run->replayPath != nullptr) TakeReplay(run, replay);
+  if (run->paired && run->selfPlayGames == 0)
+    UsageError("--paired pairs the games of --self-play", "");
   if (run->selfPlayGames > 0 && (run->replayPath != nullptr || run->recordPath != nullptr))
     UsageError("--self-play plays without a screen: it neither records nor replays", "");
 }
 
 [[noreturn]] void RunSelfPlayTable(const RunOptions& run) {
   const GameSettings& game = run.game;
-  SelfPlayTable table = RunSelfPlay(run.selfPlayGames, game.sides[0], game.sides[1], run.seed,
-                                    static_cast<int>(game.think));
+  SelfPlayTable table = RunSelfPlayWith(SelfPlaySettings{run.selfPlayGames,
+                                                         {game.sides[0], game.sides[1]},
+                                                         {game.think[0], game.think[1]},
+                                                         run.seed, run.paired});
   WriteSelfPlayTable(table);
   Shutdown(0);
 }
@@ -456,7 +487,8 @@ void StartRecord(const RunOptions& run) {
     game.kinds[1] = game.sides[1];
     game.watching = true;
   }
-  StartSolo(game.kinds[0], game.kinds[1], game.watching, static_cast<int>(game.think), run.seed);
+  StartSolo(game.kinds[0], game.kinds[1], game.watching, game.think[0], run.seed);
+  SetThinkOf(1, game.think[1]);
   // A replay holds the computer's answers as it gave them: they are played back, not thought
   // again.
   if (run.replayPath != nullptr) SoloReplaysAnswers();

@@ -10,6 +10,8 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "solo/continuation.h"
+#include "solo/options.h"
 #include "solo/search.h"
 #include "solo/solo.h"
 #include "support/play_fixtures.h"
@@ -95,24 +97,49 @@ TEST(Computer, DealsTheUnseenCardsFromWhatItSeesOnly) {
   EXPECT_GT(moved, 0) << "the deal changed nothing";
 }
 
-// Ann's whole MAIN 1 exchange, played by the computer against Bob, who passes.
-std::string ComputerMainPhase(bool rearranged) {
+int searchesSeen;
+
+// At every search but the first, once the exchange is under way: the unseen cards lie
+// otherwise than the input since the exchange's start would leave them.
+void RearrangeAfterTheFirst() {
+  if (searchesSeen++ > 0) RearrangeUnseen();
+}
+
+// Ann's whole MAIN 1 exchange, played by the computer against Bob, who passes. The unseen
+// cards are rearranged before it starts (before) or at each of its later decisions (during).
+enum Rearranged { NOT_REARRANGED, REARRANGED_BEFORE, REARRANGED_DURING };
+std::string ComputerMainPhase(Rearranged rearranged) {
   MidGame();
-  if (rearranged) RearrangeUnseen();
+  if (rearranged == REARRANGED_BEFORE) RearrangeUnseen();
+  searchesSeen = 0;
+  SetSearchWatcher(rearranged == REARRANGED_DURING ? RearrangeAfterTheFirst : nullptr);
   StartSolo(KIND_COMPUTER, KIND_HUMAN, false, kTestThink, 11);
   SessionResult r = RunOnConsole(std::string(40, '0'), [] {
-    ActionMenu(true, 0);
-    // A continuation of the search that has played the exchange out ends here.
-    if (InPlayout()) EndPlayout();
+    // Continuations play the exchange from its start and are judged once it is over.
+    auto exchange = [] {
+      ActionMenu(true, 0);
+      if (InPlayout()) EndPlayout();
+    };
+    MarkRestartPoint(exchange);
+    exchange();
   });
   ConSetAnswerSource(nullptr);
+  SetSearchWatcher(nullptr);
   return r.output;
 }
 
 TEST(Computer, DecidesTheSameWhateverTheUnseenCardsAre) {
-  std::string seen = ComputerMainPhase(false);
+  long before = PlayoutsPlayed();
+  long fallenBack = SearchesFallenBack();
+  std::string seen = ComputerMainPhase(NOT_REARRANGED);
+  EXPECT_GE(PlayoutsPlayed() - before, kTestThink) << "it answered without thinking";
   EXPECT_NE(seen.find("Choose Q,E,S,T,C, ,0..9 ->"), std::string::npos);
-  EXPECT_EQ(ComputerMainPhase(true), seen);
+  EXPECT_EQ(ComputerMainPhase(REARRANGED_BEFORE), seen);
+  // Rearranged at a decision inside the exchange, the continuations (which play the exchange
+  // again from its start) still start from the decision as it is, and decide the same.
+  EXPECT_EQ(ComputerMainPhase(REARRANGED_DURING), seen);
+  EXPECT_GT(searchesSeen, 1) << "no later decision was rearranged";
+  EXPECT_EQ(SearchesFallenBack(), fallenBack) << "a search could not think";
 }
 
 // Ann attacks with a 2/2 and a 3/3; Bob, the computer, has two walls that survive either. A
@@ -132,11 +159,15 @@ TEST(Computer, NamesEachBlockerOnceAtMost) {
   players[0].attackDeclared = 1;
   StartSolo(KIND_HUMAN, KIND_COMPUTER, false, kTestThink, 5);
   SessionResult r = RunOnConsole("", [] {
-    DeclareBlockers(false, 1);
     // A continuation that has blocked is judged once the damage is dealt.
-    SnapshotCombatDamage(true, 0);
-    ResolveCombatDamage(true, 0);
-    if (InPlayout()) EndPlayout();
+    auto blocks = [] {
+      DeclareBlockers(false, 1);
+      SnapshotCombatDamage(true, 0);
+      ResolveCombatDamage(true, 0);
+      if (InPlayout()) EndPlayout();
+    };
+    MarkRestartPoint(blocks);
+    blocks();
   });
   ConSetAnswerSource(nullptr);
   for (const char* wall : {"Bob Block Creature No#1\n", "Bob Block Creature No#2\n"}) {
@@ -154,7 +185,10 @@ TEST(Computer, SeededGameAgainstRandomEndsWithAWinnerAndReplaysByteForByte) {
   const std::vector<std::string> args = {"--players=computer,random", "--seed", "9", "--think",
                                          std::to_string(kTestThink), "--color=never"};
   ProcessResult first = RunGame(args, "");
-  ProcessResult second = RunGame(args, "");
+  // Another number of thinking copies plays the same continuations: the same game.
+  std::vector<std::string> otherJobs(args);
+  otherJobs.push_back("--jobs=3");
+  ProcessResult second = RunGame(otherJobs, "");
   EXPECT_EQ(first.status, 0) << first.errors;
   bool winner = first.output.find(" winner!!!") != std::string::npos ||
                 first.output.find(" winnner!!!") != std::string::npos;
@@ -162,6 +196,63 @@ TEST(Computer, SeededGameAgainstRandomEndsWithAWinnerAndReplaysByteForByte) {
   EXPECT_EQ(first.output.find("Input ended."), std::string::npos) << "a question went unanswered";
   EXPECT_NE(first.output.find("Player 1's name is Computer"), std::string::npos);
   EXPECT_TRUE(first.output == second.output) << "the replay differs";
+}
+
+TEST(ComputerOptions, ThinkTakesOneCountOrOneForEachPlayer) {
+  int think[2] = {0, 0};
+  ASSERT_TRUE(ParseThinkOption("12", think));
+  EXPECT_EQ(think[0], 12);
+  EXPECT_EQ(think[1], 12);
+  ASSERT_TRUE(ParseThinkOption("512,128", think));
+  EXPECT_EQ(think[0], 512);
+  EXPECT_EQ(think[1], 128);
+  ASSERT_TRUE(ParseLevelOption("hard", think));
+  EXPECT_EQ(think[0], kHardThink);
+  EXPECT_EQ(think[1], kHardThink);
+  for (const char* wrong : {"", "0", ",", "5,", ",5", "5,0", "1,2,3", "100001", "-3", "7x", "easy"})
+    EXPECT_FALSE(ParseThinkOption(wrong, think)) << wrong;
+}
+
+TEST(ComputerOptions, WrongValuesAreRefusedWithTheirLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"--think=0"}, "vellumar: --think needs a whole number of continuations from 1, or two "
+                      "of them as A,B, not: 0\n"},
+      {{"--think", "9,"}, "vellumar: --think needs a whole number of continuations from 1, or "
+                          "two of them as A,B, not: 9,\n"},
+      {{"--level=insane"}, "vellumar: --level takes easy, normal or hard, not: insane\n"},
+      {{"--jobs=0"}, "vellumar: --jobs needs a whole number of thinking copies from 1 to 16, "
+                     "not: 0\n"},
+      {{"--jobs", "17"}, "vellumar: --jobs needs a whole number of thinking copies from 1 to "
+                         "16, not: 17\n"},
+      {{"--paired"}, "vellumar: --paired pairs the games of --self-play\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = RunGame(c.args, "");
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.errors.substr(0, c.line.size()), c.line);
+    EXPECT_EQ(r.output, "");
+  }
+}
+
+// Paired games play each deal twice, seats swapped; the table says so and gives the intervals.
+TEST(ComputerOptions, PairedSelfPlayPlaysEachDealFromBothSeats) {
+  ProcessResult r =
+      RunGame({"--self-play=8", "--players=greedy,greedy", "--paired", "--seed", "3"}, "");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  // Greedy chooses without chance: on one deal it plays the same game from either seat, so the
+  // seat that wins it wins both, and each side wins one game of every pair.
+  EXPECT_NE(r.output.find("A greedy        4     21.5- 78.5%"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("B greedy        4     21.5- 78.5%"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("games 8, draws at the turn limit 0, paired deals won twice by A 0 and "
+                          "by B 0,"),
+            std::string::npos)
+      << r.output;
+  ProcessResult plain = RunGame({"--self-play=8", "--players=greedy,greedy", "--seed", "3"}, "");
+  EXPECT_EQ(plain.output.find("95% interval"), std::string::npos) << "the plain table changed";
 }
 
 }  // namespace

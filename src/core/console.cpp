@@ -32,6 +32,7 @@ bool muted;  // nothing is written, nothing delays
 
 // An answer given by the answer source, served before the keyboard's bytes.
 AnswerSource answerSource;
+void (*inputWatcher)(uint8_t byte);
 constexpr int kAnswerCapacity = 256;
 uint8_t answerBytes[kAnswerCapacity + 1];  // the answer and, for a line, its line end
 int answerLength;
@@ -434,6 +435,7 @@ int RecordedByte(int byte) {
   if (byte >= 0) {
     uint8_t consumed = static_cast<uint8_t>(byte);
     RecordInput(&consumed, 1);
+    if (inputWatcher != nullptr) inputWatcher(consumed);
   }
   return byte;
 }
@@ -485,6 +487,10 @@ void ConGivenAnswerIsTyped() {
 
 int ConReadInputByte() {
   return TermReadByte();
+}
+
+void ConSetInputWatcher(void (*watcher)(uint8_t byte)) {
+  inputWatcher = watcher;
 }
 
 void ConSetMuted(bool mute) {

@@ -128,6 +128,10 @@ void ConGivenAnswerIsTyped();
 // here. -1 at the end of input.
 int ConReadInputByte();
 
+// Called with every input byte the game consumes, typed or given, in the order consumed (the
+// computer keeps the bytes of the turn under way, to play the turn again up to its question).
+void ConSetInputWatcher(void (*watcher)(uint8_t byte));
+
 // Muted, the console writes nothing at all (not even at a flush) and never delays.
 void ConSetMuted(bool muted);
 bool ConMuted();

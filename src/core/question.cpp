@@ -29,3 +29,7 @@ void AskPause(QuestionKind kind) {
 void ActFor(int player) {
   lastPlayer = static_cast<int8_t>(player);
 }
+
+int LastAsked() {
+  return lastPlayer;
+}

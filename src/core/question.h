@@ -77,3 +77,6 @@ void AskPause(QuestionKind kind);
 
 // Names the player a stretch of output is made for, so its pauses are his.
 void ActFor(int player);
+
+// The player asked last (or named by ActFor): a listing's pause is his.
+int LastAsked();

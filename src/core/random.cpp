@@ -57,3 +57,11 @@ uint64_t ClockSeed() {
 int Random(int k) {
   return StreamRandom(game, k);
 }
+
+RandomStream GameRandomState() {
+  return game;
+}
+
+void SetGameRandomState(const RandomStream& state) {
+  game = state;
+}

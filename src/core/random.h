@@ -23,3 +23,7 @@ struct RandomStream {
 void SeedStream(RandomStream& stream, uint64_t seed);
 uint32_t StreamNext(RandomStream& stream);
 int StreamRandom(RandomStream& stream, int k);  // as Random, from the stream
+
+// The game generator's whole state, taken and put back by the computer's continuations.
+RandomStream GameRandomState();
+void SetGameRandomState(const RandomStream& state);

@@ -137,7 +137,13 @@ bool SomeoneLost() {
   return players[0].life <= 0 || players[1].life <= 0;
 }
 
+void (*turnStartWatcher)();
+
 }  // namespace
+
+void SetTurnStartWatcher(void (*watcher)()) {
+  turnStartWatcher = watcher;
+}
 
 void SetUpPlayer(int p) {
   ConClearScreen();
@@ -156,6 +162,7 @@ void SetUpPlayer(int p) {
 }
 
 void RunTurn() {
+  if (turnStartWatcher != nullptr) turnStartWatcher();
   ConClearScreen();
   currentPhase = PHASE_BEGINNING;
   int p = turnCounter % 2;

@@ -8,3 +8,7 @@
 void SetUpPlayer(int p);  // name, deck dialogue, deal and starting life of player p
 void RunTurn();           // one turn of the player turnCounter names, all twelve phases
 bool FinishGame();        // names the winner; true when the players want another game
+
+// Called as every turn begins, before anything of it happens: the computer marks there the
+// point its continuations play the turn again from.
+void SetTurnStartWatcher(void (*watcher)());

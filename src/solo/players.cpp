@@ -8,7 +8,9 @@
 #include "core/game_state.h"
 #include "core/question.h"
 #include "core/random.h"
+#include "game/game_loop.h"
 #include "solo/answers.h"
+#include "solo/continuation.h"
 #include "solo/plans.h"
 #include "solo/policies.h"
 #include "solo/search.h"
@@ -32,9 +34,10 @@ struct SoloPlayer {
 };
 
 SoloPlayer solo[2];
+SoloPlayer soloAtDecision[2];  // the players as the decision searched found them
 bool watching;
 int watchPauseMs = kDefaultWatchPause;  // a watched turn stays on screen this long
-int thinkPlayouts = kDefaultThink;
+int thinkPlayouts[2] = {kDefaultThink, kDefaultThink};
 RandomStream stream;
 uint64_t sessionSeed;
 long searches;  // decisions searched in this session, which seeds each search
@@ -148,36 +151,60 @@ bool Worth(const Question& q, const Answer& a) {
   return c == 0 || players[q.flag ? 0 : 1].zone[c] != ZONE_BLOCK;
 }
 
-// The computer: candidates are the menu's plans or the legal answers; each is played out.
+// The computer: candidates are the menu's plans or the legal answers; each is played out. The
+// answer greedy would give goes first, so it is kept when the continuations cannot tell the
+// candidates apart (where all of them win, it is the one that gets on with the game). A land
+// greedy would play now is played without a search: the continuations play it later in the
+// turn anyway, so they cannot tell playing it from waiting, and waiting only loses the land.
 Answer ComputerAnswer(const Question& q, bool menu) {
   int p = q.player;
   int count;
+  int greedy = 0;
   if (menu) {
     count = plans.count;
     for (int i = 0; i < count; ++i) candidates[i] = plans.items[i].script;
+    greedy = GreedyPlan(q, plans);
+    if (plans.items[greedy].kind == PLAN_LAND) return Follow(p, candidates[greedy]);
   } else {
     count = 0;
+    Answer g = GreedyAnswer(q, legal);
     for (int i = 0; i < legal.count; ++i) {
       if (!Worth(q, legal.items[i])) continue;
+      if (SameAnswer(legal.items[i], g)) greedy = count;
       OneStepScript(candidates[count++], q.kind, legal.items[i]);
     }
     if (count == 0) return legal.items[0];
   }
+  if (greedy != 0) {
+    Script first = candidates[0];
+    candidates[0] = candidates[greedy];
+    candidates[greedy] = first;
+  }
   long started = NowMicros();
   ++searches;
+  soloAtDecision[0] = solo[0];
+  soloAtDecision[1] = solo[1];
   int choice =
-      SearchCandidates(p, count, thinkPlayouts,
+      SearchCandidates(q, count, thinkPlayouts[p],
                        sessionSeed ^ (0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(searches)));
-  if (InPlayout()) {
-    // A continuation: from here on every player is played by the continuation's mix.
-    for (SoloPlayer& player : solo) {
-      player.kind = KIND_ROLLOUT;
-      player.script.count = player.script.next = 0;
-    }
-  } else {
-    solo[p].thinkMicros += NowMicros() - started;
+  solo[p].thinkMicros += NowMicros() - started;
+  if (choice >= 0) return Follow(p, candidates[choice]);
+  // It cannot think here: it answers as greedy would.
+  if (menu) return Follow(p, plans.items[GreedyPlan(q, plans)].script);
+  return GreedyAnswer(q, legal);
+}
+
+// A continuation at the decision's question: the players are put back as the decision found
+// them, then every one is played by the continuation's mix, the owner starting with the
+// continuation's candidate.
+Answer ContinuationAnswer(const Question& q) {
+  int choice = EnterDecision(q);
+  for (int i = 0; i < 2; ++i) {
+    solo[i] = soloAtDecision[i];
+    solo[i].kind = KIND_ROLLOUT;
+    solo[i].script.count = solo[i].script.next = 0;
   }
-  return Follow(p, candidates[choice]);
+  return Follow(q.player, candidates[choice]);
 }
 
 Answer PlayAnswer(const Question& q, PlayerKind kind) {
@@ -269,6 +296,10 @@ int AnswerQuestion(bool line, uint8_t* out, int capacity) {
     return given ? RecordedAnswer(line, out, capacity) : -1;
   }
   if (InPlayout()) {
+    if (ReplayingInput()) {
+      int given = KeptAnswer(line, out, capacity);
+      return given >= 0 ? given : CopyAnswer(ContinuationAnswer(q), out, capacity);
+    }
     if (q.kind == QUESTION_CONTINUE) {
       PlayoutTurnEnded();
       return 0;
@@ -287,6 +318,15 @@ int AnswerQuestion(bool line, uint8_t* out, int capacity) {
   }
   if (q.player < 0 || q.player > 1 || solo[q.player].kind == KIND_HUMAN) return -1;
   return CopyAnswer(SoloAnswer(q), out, capacity);
+}
+
+// Every turn is a point the computer's continuations can start from.
+void PlayTurns() {
+  for (;;) RunTurn();  // a continuation ends at a turn's end
+}
+
+void MarkTurnStart() {
+  if (!InPlayout()) MarkRestartPoint(PlayTurns);  // a continuation's turns are not the game's
 }
 
 }  // namespace
@@ -325,13 +365,22 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64
   solo[1].kind = kind1;
   watching = watch;
   replaying = false;
-  thinkPlayouts = think < 1 ? 1 : think;
+  thinkPlayouts[0] = thinkPlayouts[1] = think < 1 ? 1 : think;
   sessionSeed = seed;
   searches = 0;
   // The players' own draws: a stream of their own, so the game's draws stay as they are.
   SeedStream(stream, seed ^ 0x5011D5011DULL);
   ConSetAnswerSource(kind0 == KIND_HUMAN && kind1 == KIND_HUMAN && !watch ? nullptr
                                                                           : AnswerQuestion);
+  // The computer keeps the input of the turn under way, to play it again up to a decision.
+  bool thinks = kind0 == KIND_COMPUTER || kind1 == KIND_COMPUTER;
+  ForgetRestartPoint();
+  ConSetInputWatcher(thinks ? KeepInputByte : nullptr);
+  SetTurnStartWatcher(thinks ? MarkTurnStart : nullptr);
+}
+
+void SetThinkOf(int p, int think) {
+  if (p >= 0 && p <= 1) thinkPlayouts[p] = think < 1 ? 1 : think;
 }
 
 void SetWatchPause(int milliseconds) {

@@ -1,28 +1,32 @@
-// Continuations in forked copies. One worker copy per processor forks its share of a round's
-// continuations one after another, so the forking itself is spread over the processors; each
-// continuation writes one small record (its candidate and its score) into a pipe shared by the
-// round and ends with _exit, so nothing of the parent's console is flushed twice. The records
-// say which candidate each copy played, so the order in which copies end changes nothing.
+// The search's rounds of halving, the thinking copies that play each round's continuations, and
+// the judgement of a continuation that stops at the depth bound. Each copy plays its share of a
+// round's continuations from the decision's state (see continuation.h) and writes one small
+// record per continuation (its candidate and its score) into a pipe shared by the round; the
+// records say which candidate each played, so the order in which they arrive changes nothing.
 #include "solo/search.h"
 
 #include <errno.h>
-#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/console.h"
 #include "core/game_state.h"
-#include "core/session_record.h"
+#include "solo/continuation.h"
+#include "solo/thinking_copies.h"
 
 namespace {
 
-constexpr int kMaxBatch = 16;  // copies alive at once
 constexpr int kMaxCandidates = 128;
 constexpr int kMaxJobs = 4096;   // continuations of one round
 constexpr int kWinScore = 1000;  // a won game; a lost one scores 0
+constexpr int kTurnWorth = 10;   // a game won a turn sooner (or lost a turn later) scores more
 constexpr int kBoundLow = 100;   // an unfinished game scores within these
 constexpr int kBoundHigh = 900;
+constexpr uint16_t kFailedScore = 0xFFFF;  // a continuation that did not reach the decision
 // Worth of what a player holds when a continuation stops at the depth bound, in tenths of a
 // point of life: a creature's power counts most, since it is what ends games.
 constexpr int kWorthUnit = 10;
@@ -32,27 +36,44 @@ constexpr int kToughnessWorth = 10;
 constexpr int kHandWorth = 5;
 constexpr int kSourceWorth = 5;  // a land or a mana producer in play
 constexpr int kLeadScale = 25;   // score per point of life ahead
+constexpr int kManaTapCode = 10; // tap abilities above this code make mana
 
 struct PlayoutRecord {
   uint16_t candidate;
   uint16_t score;
 };
+// Records a copy writes at once: whole writes of at most PIPE_BUF bytes never interleave.
+constexpr int kRecordsPerWrite = PIPE_BUF / sizeof(PlayoutRecord);
+
+// One round's continuations in candidate order, each with the deal it plays.
+struct RoundPlan {
+  int count;
+  int16_t candidate[kMaxJobs];
+  int16_t sample[kMaxJobs];
+};
+
+// What the search knows of its candidates so far.
+struct Tally {
+  int count;
+  int survivors;
+  long scores[kMaxCandidates];
+  int visits[kMaxCandidates];
+  bool alive[kMaxCandidates];
+};
 
 bool inPlayout;
 int playoutOwner;
 int playoutCandidate;
-int reportFd = -1;
 int turnsLeft;
+uint64_t searchSeed;
 RandomStream playoutStream;
 long playoutsPlayed;
 long playoutMicros;
-
-// The copy must not touch the terminal: its console is memory without input or output.
-void BecomeSilent() {
-  RecordDetach();  // the session's record is the parent's alone
-  ConStartMemory(nullptr, 0, nullptr, false);
-  ConSetMuted(true);
-}
+int jobsWanted;  // 0: the affinity mask's processors
+RoundPlan plan;
+Tally tally;
+void (*searchWatcher)();
+long fallenBack;
 
 uint64_t Mix(uint64_t x) {
   x ^= x >> 33;
@@ -77,7 +98,7 @@ int Holdings(int p) {
         worth += kPowerWorth * r.stats[c].power + kToughnessWorth * r.stats[c].toughness;
       }
       if (HasAttribute(p, c, ATTR_LAND) ||
-          (r.stats[c].hasTapAbility > 0 && r.stats[c].tapAbilityCode > 10))
+          (r.stats[c].hasTapAbility > 0 && r.stats[c].tapAbilityCode > kManaTapCode))
         worth += kSourceWorth;
     }
   }
@@ -89,22 +110,17 @@ int ScoreForOwner() {
   bool over = players[0].life <= 0 || players[1].life <= 0;
   if (over) {
     int winner = players[0].life <= 0 ? 1 : 0;  // as the winner line names him
-    return winner == playoutOwner ? kWinScore : 0;
+    int used = kPlayoutTurns - turnsLeft;  // whole turns played before the one that ended it
+    return winner == playoutOwner ? kWinScore - kTurnWorth * used : kTurnWorth * used;
   }
   int lead = Holdings(playoutOwner) - Holdings(opponent);
   int score = kWinScore / 2 + kLeadScale * lead / kWorthUnit;
   return score < kBoundLow ? kBoundLow : (score > kBoundHigh ? kBoundHigh : score);
 }
 
-[[noreturn]] void ReportAndLeave(int score) {
-  PlayoutRecord record{static_cast<uint16_t>(playoutCandidate), static_cast<uint16_t>(score)};
-  ssize_t written = write(reportFd, &record, sizeof record);
-  _exit(written == static_cast<ssize_t>(sizeof record) ? 0 : 3);
-}
-
-// The game ended some other way in a copy (a quit, a stack overflow): half a win.
-[[noreturn]] void LeaveOnShutdown(int) {
-  ReportAndLeave(kWinScore / 2);
+// The game ended some other way in a continuation (a quit, a stack overflow): half a win.
+void LeaveOnShutdown(int) {
+  EndContinuation(kWinScore / 2);
 }
 
 long ChildrenCpuMicros() {
@@ -112,12 +128,6 @@ long ChildrenCpuMicros() {
   if (getrusage(RUSAGE_CHILDREN, &usage) != 0) return 0;
   return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
          usage.ru_stime.tv_usec;
-}
-
-int BatchSize() {
-  long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-  if (cpus < 1) cpus = 1;
-  return cpus > kMaxBatch ? kMaxBatch : static_cast<int>(cpus);
 }
 
 // Deals the (number, zone) pairs of slots 1..size of p that pass unseen, at random among those
@@ -161,6 +171,225 @@ void Redeal(int p, Unseen unseen, RandomStream& stream) {
   }
 }
 
+// ---- The rounds ------------------------------------------------------------------------------
+
+void StartTally(int count) {
+  tally.count = count;
+  tally.survivors = count;
+  for (int i = 0; i < count; ++i) {
+    tally.scores[i] = 0;
+    tally.visits[i] = 0;
+    tally.alive[i] = true;
+  }
+}
+
+// The round's continuations: share for each candidate still in, the n-th of each playing the
+// same deal.
+void PlanRound(int share) {
+  plan.count = 0;
+  for (int k = 0; k < tally.count; ++k) {
+    for (int j = 0; tally.alive[k] && j < share && plan.count < kMaxJobs; ++j) {
+      plan.candidate[plan.count] = static_cast<int16_t>(k);
+      plan.sample[plan.count++] = static_cast<int16_t>(tally.visits[k] + j);
+    }
+  }
+}
+
+// In a copy: plays continuation job of the plan.
+uint16_t PlayJob(int job) {
+  playoutCandidate = plan.candidate[job];
+  turnsLeft = kPlayoutTurns;
+  SeedStream(playoutStream, Mix(searchSeed ^ Mix(static_cast<uint64_t>(plan.sample[job]) + 1)));
+  return static_cast<uint16_t>(PlayContinuation(kFailedScore));
+}
+
+// A round's order to the copies: the share of each candidate still in; a share of 0 ends them.
+struct RoundOrder {
+  int32_t share;
+  bool alive[kMaxCandidates];
+};
+
+// The copies of one search: each has its own order pipe; all write into one report pipe.
+struct Copies {
+  int count;
+  pid_t pids[kMaxThinkingJobs];
+  int orders[kMaxThinkingJobs];
+  int reports;
+};
+Copies copies;
+
+// Counts each continuation of the round as a visit of its candidate, as the copies' reports do
+// in the search itself: both sides then plan the next round alike.
+void CountRoundVisits() {
+  for (int job = 0; job < plan.count; ++job) ++tally.visits[plan.candidate[job]];
+}
+
+bool ReadWhole(int fd, void* into, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = read(fd, static_cast<char*>(into) + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// In a copy: takes orders until the last; for each, plays continuations first, first + step,
+// ... of the round and reports each.
+[[noreturn]] void RunCopy(int first, int step, int orders, int reports) {
+  inPlayout = true;
+  ConSetExitHook(LeaveOnShutdown);
+  RoundOrder order;
+  while (ReadWhole(orders, &order, sizeof order) && order.share > 0) {
+    for (int k = 0; k < tally.count; ++k) tally.alive[k] = order.alive[k];
+    PlanRound(order.share);
+    PlayoutRecord records[kRecordsPerWrite];
+    int held = 0;
+    for (int job = first; job < plan.count; job += step) {
+      records[held].candidate = static_cast<uint16_t>(plan.candidate[job]);
+      records[held++].score = PlayJob(job);
+      if (held == kRecordsPerWrite || job + step >= plan.count) {
+        ssize_t size = static_cast<ssize_t>(sizeof records[0]) * held;
+        if (write(reports, records, static_cast<size_t>(size)) != size) EndThinkingCopy(3);
+        held = 0;
+      }
+    }
+    CountRoundVisits();
+  }
+  EndThinkingCopy(0);
+}
+
+// Ends the copies: their order pipes close (they leave at once), or they are killed.
+void EndCopies(bool kill) {
+  for (int w = 0; w < copies.count; ++w) {
+    if (kill) ::kill(copies.pids[w], SIGKILL);
+    close(copies.orders[w]);
+  }
+  if (copies.reports >= 0) close(copies.reports);
+  copies.reports = -1;
+  for (int w = 0; w < copies.count; ++w) {
+    int status;
+    while (waitpid(copies.pids[w], &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  copies.count = 0;
+}
+
+// Starts the copies of a search; false when not all of them could start.
+bool StartCopies(int wanted) {
+  copies.count = 0;
+  copies.reports = -1;
+  int reports[2];
+  if (pipe(reports) != 0) return false;
+  copies.reports = reports[0];
+  for (int w = 0; w < wanted; ++w) {
+    int orders[2];
+    if (pipe(orders) != 0) break;
+    pid_t copy = ForkThinkingCopy();
+    if (copy == 0) {
+      close(orders[1]);
+      close(reports[0]);
+      for (int other = 0; other < copies.count; ++other) close(copies.orders[other]);
+      RunCopy(w, wanted, orders[0], reports[1]);
+    }
+    close(orders[0]);
+    if (copy < 0) {
+      close(orders[1]);
+      break;
+    }
+    copies.pids[copies.count] = copy;
+    copies.orders[copies.count++] = orders[1];
+  }
+  close(reports[1]);
+  return copies.count == wanted;
+}
+
+// Whether a copy has ended (it must not before the last order).
+bool ACopyEnded() {
+  for (int w = 0; w < copies.count; ++w) {
+    int status;
+    if (waitpid(copies.pids[w], &status, WNOHANG) == copies.pids[w]) {
+      close(copies.orders[w]);
+      copies.pids[w] = copies.pids[--copies.count];  // reaped: no longer waited for
+      copies.orders[w] = copies.orders[copies.count];
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes in the round's reports; false when one is missing or failed.
+bool Collect() {
+  constexpr int kPatienceMs = 200;  // between looks at whether a copy died
+  int taken = 0;
+  PlayoutRecord records[kRecordsPerWrite];
+  while (taken < plan.count) {
+    pollfd ready = {copies.reports, POLLIN, 0};
+    int events = poll(&ready, 1, kPatienceMs);
+    if (events < 0 && errno == EINTR) continue;
+    if (events == 0) {
+      if (ACopyEnded()) return false;
+      continue;
+    }
+    size_t want = sizeof records[0] * static_cast<size_t>(plan.count - taken);
+    if (want > sizeof records) want = sizeof records;
+    ssize_t got = read(copies.reports, records, want);
+    if (got < 0 && errno == EINTR) continue;
+    // Copies write whole records in one write each, so a read never ends inside one.
+    if (got <= 0 || got % static_cast<ssize_t>(sizeof records[0]) != 0) return false;
+    for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof records[0]); ++i) {
+      const PlayoutRecord& r = records[i];
+      if (r.candidate >= tally.count || r.score == kFailedScore) return false;
+      tally.scores[r.candidate] += r.score;
+      ++taken;
+    }
+  }
+  playoutsPlayed += taken;
+  return true;
+}
+
+// Plays the planned round in the thinking copies; false when any continuation is missing.
+bool RunRound(int share) {
+  RoundOrder order = {};
+  order.share = share;
+  for (int k = 0; k < tally.count; ++k) order.alive[k] = tally.alive[k];
+  for (int w = 0; w < copies.count; ++w) {
+    if (write(copies.orders[w], &order, sizeof order) != static_cast<ssize_t>(sizeof order))
+      return false;
+  }
+  if (!Collect()) return false;
+  CountRoundVisits();
+  return true;
+}
+
+// The worse half of the candidates still in drops out (by average score; the later on a tie).
+void DropWorseHalf() {
+  int keep = (tally.survivors + 1) / 2;
+  while (tally.survivors > keep) {
+    int worst = -1;
+    for (int k = tally.count - 1; k >= 0; --k) {
+      if (!tally.alive[k]) continue;
+      if (worst < 0 ||
+          tally.scores[k] * tally.visits[worst] < tally.scores[worst] * tally.visits[k])
+        worst = k;
+    }
+    tally.alive[worst] = false;
+    --tally.survivors;
+  }
+}
+
+// The best average among the candidates still in, the lowest on a tie.
+int BestCandidate() {
+  int best = -1;
+  for (int i = 0; i < tally.count; ++i) {
+    if (tally.visits[i] == 0 || !tally.alive[i]) continue;
+    if (best < 0 || tally.scores[i] * tally.visits[best] > tally.scores[best] * tally.visits[i])
+      best = i;
+  }
+  return best;
+}
+
 }  // namespace
 
 void DealUnseenCards(int owner, RandomStream& stream) {
@@ -171,109 +400,50 @@ void DealUnseenCards(int owner, RandomStream& stream) {
       stream);
 }
 
-int SearchCandidates(int owner, int count, int think, uint64_t seed) {
+int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
   if (count <= 1) return 0;
+  if (searchWatcher != nullptr) searchWatcher();
+  if (!RestartPointHolds()) {
+    ++fallenBack;
+    return -1;
+  }
   if (count > kMaxCandidates) count = kMaxCandidates;
-  long scores[kMaxCandidates] = {};
-  int visits[kMaxCandidates] = {};
-  bool alive[kMaxCandidates];
-  for (int i = 0; i < count; ++i) alive[i] = true;
-  int survivors = count;
+  TakeDecision(q);
+  playoutOwner = q.player;
+  searchSeed = seed;
+  StartTally(count);
   int rounds = 0;
   for (int n = 1; n < count; n *= 2) ++rounds;
   long cpuBefore = ChildrenCpuMicros();
-  int fds[2];
-  if (pipe(fds) != 0) return 0;
-  fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
-  // Takes in the records of the copies that have ended.
-  auto collect = [&] {
-    PlayoutRecord record;
-    while (read(fds[0], &record, sizeof record) == static_cast<ssize_t>(sizeof record)) {
-      if (record.candidate >= count) continue;
-      scores[record.candidate] += record.score;
-      ++visits[record.candidate];
-      ++playoutsPlayed;
-    }
-  };
-  int workers = BatchSize();
+  int wanted = ThinkingJobs();
+  int most = think / count > 0 ? think / count * count : count;  // the first round's continuations
+  if (wanted > most) wanted = most;
+  bool played = StartCopies(wanted);
   int budget = think;
   // Rounds of halving: each round shares its part of the budget among the candidates still in,
   // then the worse half of them (by average score) drops out.
-  for (int round = 0; round < rounds; ++round) {
-    int share = budget / (rounds - round) / survivors;
+  for (int round = 0; played && round < rounds; ++round) {
+    int share = budget / (rounds - round) / tally.survivors;
     if (share < 1) share = 1;
-    budget -= share * survivors;
-    // The round's continuations in candidate order, each with the deal it plays.
-    int16_t jobCandidate[kMaxJobs];
-    int16_t jobSample[kMaxJobs];
-    int jobs = 0;
-    for (int k = 0; k < count; ++k) {
-      for (int j = 0; alive[k] && j < share && jobs < kMaxJobs; ++j) {
-        jobCandidate[jobs] = static_cast<int16_t>(k);
-        jobSample[jobs++] = static_cast<int16_t>(visits[k] + j);  // the same deals for all
-      }
-    }
-    // One worker copy per processor forks the continuations of its share one after another,
-    // so the forking is spread over the processors too.
-    pid_t started[kMaxBatch];
-    int startedCount = 0;
-    for (int w = 0; w < workers && w < jobs; ++w) {
-      pid_t worker = fork();
-      if (worker < 0) break;  // fewer workers now: what ran still counts
-      if (worker > 0) {
-        started[startedCount++] = worker;
-        continue;
-      }
-      for (int job = w; job < jobs; job += workers) {
-        pid_t child = fork();
-        if (child == 0) {
-          close(fds[0]);
-          inPlayout = true;
-          playoutOwner = owner;
-          playoutCandidate = jobCandidate[job];
-          reportFd = fds[1];
-          turnsLeft = kPlayoutTurns;
-          BecomeSilent();
-          ConSetExitHook(LeaveOnShutdown);
-          SeedStream(playoutStream, Mix(seed ^ Mix(static_cast<uint64_t>(jobSample[job]) + 1)));
-          DealUnseenCards(owner, playoutStream);
-          return jobCandidate[job];
-        }
-        if (child < 0) break;
-        int status;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-      }
-      _exit(0);
-    }
-    for (int w = 0; w < startedCount; ++w) {
-      int status;
-      while (waitpid(started[w], &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    collect();
-    // The worse half drops out; a candidate without a visit (a failed fork) has none to show.
-    int keep = (survivors + 1) / 2;
-    while (survivors > keep) {
-      int worst = -1;
-      for (int k = count - 1; k >= 0; --k) {
-        if (!alive[k]) continue;
-        if (worst < 0 || scores[k] * visits[worst] < scores[worst] * visits[k]) worst = k;
-      }
-      alive[worst] = false;
-      --survivors;
-    }
+    budget -= share * tally.survivors;
+    PlanRound(share);
+    played = RunRound(share);
+    if (played) DropWorseHalf();
   }
-  close(fds[1]);
-  close(fds[0]);
+  EndCopies(!played);
   playoutMicros += ChildrenCpuMicros() - cpuBefore;
-  int best = -1;
-  for (int i = 0; i < count; ++i) {
-    // best average: scores[i] / visits[i] > scores[best] / visits[best], without division
-    if (visits[i] == 0 || !alive[i]) continue;
-    if (best < 0 || scores[i] * visits[best] > scores[best] * visits[i]) best = i;
-  }
-  return best < 0 ? 0 : best;
+  if (!played) ++fallenBack;
+  return played ? BestCandidate() : -1;
+}
+
+void SetThinkingJobs(int jobs) {
+  jobsWanted = jobs < 0 ? 0 : (jobs > kMaxThinkingJobs ? kMaxThinkingJobs : jobs);
+}
+
+int ThinkingJobs() {
+  if (jobsWanted > 0) return jobsWanted;
+  int allowed = AllowedProcessors();
+  return allowed > kMaxThinkingJobs ? kMaxThinkingJobs : allowed;
 }
 
 bool InPlayout() {
@@ -284,13 +454,31 @@ RandomStream& PlayoutStream() {
   return playoutStream;
 }
 
+int EnterDecision(const Question& q) {
+  if (!StandsAtDecision(q, playoutOwner)) EndContinuation(-1);
+  DealUnseenCards(playoutOwner, playoutStream);
+  // What the game's own generator draws next is unseen too.
+  RandomStream drawn;
+  SeedStream(drawn, StreamNext(playoutStream));
+  SetGameRandomState(drawn);
+  return playoutCandidate;
+}
+
 void PlayoutTurnEnded() {
-  if (!inPlayout) return;
+  if (!inPlayout || ReplayingInput()) return;
   if (players[0].life <= 0 || players[1].life <= 0 || --turnsLeft <= 0) EndPlayout();
 }
 
 void EndPlayout() {
-  ReportAndLeave(ScoreForOwner());
+  EndContinuation(ScoreForOwner());
+}
+
+void SetSearchWatcher(void (*watcher)()) {
+  searchWatcher = watcher;
+}
+
+long SearchesFallenBack() {
+  return fallenBack;
 }
 
 long PlayoutsPlayed() {

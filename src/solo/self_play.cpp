@@ -1,6 +1,7 @@
 // Headless games between two solo players, and their table.
 #include <time.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "core/console.h"
@@ -57,22 +58,34 @@ void WriteTenths(double value, int width) {
 }  // namespace
 
 SelfPlayTable RunSelfPlay(long games, PlayerKind a, PlayerKind b, uint64_t seed, int think) {
+  return RunSelfPlayWith(SelfPlaySettings{games, {a, b}, {think, think}, seed, false});
+}
+
+SelfPlayTable RunSelfPlayWith(const SelfPlaySettings& settings) {
+  long games = settings.games;
+  PlayerKind a = settings.kinds[0];
+  PlayerKind b = settings.kinds[1];
   SelfPlayTable table{};
   table.kinds[0] = a;
   table.kinds[1] = b;
+  table.paired = settings.paired;
   double wallStart = Seconds(CLOCK_MONOTONIC);
   double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
   long playoutMicrosStart = PlayoutMicroseconds();
   long playoutsStart = PlayoutsPlayed();
   bool wasMuted = ConMuted();
   ConSetMuted(true);
+  int firstOfPair = -1;  // the side that won the first game of the pair under way
   for (long g = 0; g < games; ++g) {
     // A is player 0 in the even games: the player who starts alternates.
     int sideOfA = g % 2 == 0 ? 0 : 1;
-    uint64_t gameSeed = GameSeed(seed, g);
+    // Paired, the odd game plays the deal of the even one before it.
+    uint64_t gameSeed = GameSeed(settings.seed, settings.paired ? g - g % 2 : g);
     ResetGameState();
     SeedRandom(gameSeed);
-    StartSolo(sideOfA == 0 ? a : b, sideOfA == 0 ? b : a, true, think, gameSeed);
+    StartSolo(sideOfA == 0 ? a : b, sideOfA == 0 ? b : a, true, settings.think[0], gameSeed);
+    SetThinkOf(sideOfA, settings.think[0]);
+    SetThinkOf(1 - sideOfA, settings.think[1]);
     SetUpPlayer(0);
     SetUpPlayer(1);
     turnCounter = 2;
@@ -86,12 +99,16 @@ SelfPlayTable RunSelfPlay(long games, PlayerKind a, PlayerKind b, uint64_t seed,
     if (InPlayout()) EndPlayout();  // a continuation never goes on to the next game
     ++table.games;
     table.turns += turns;
+    int won = -1;  // the side that won, -1 for a draw
     if (!over) {
       ++table.draws;
     } else {
       int winner = players[0].life <= 0 ? 1 : 0;  // as the winner line names him
-      ++table.wins[winner == sideOfA ? 0 : 1];
+      won = winner == sideOfA ? 0 : 1;
+      ++table.wins[won];
     }
+    if (settings.paired && g % 2 == 1 && won >= 0 && won == firstOfPair) ++table.pairsWon[won];
+    firstOfPair = won;
     for (int p = 0; p < 2; ++p) {
       SoloFigures figures = SoloFiguresOf(p);
       int who = p == sideOfA ? 0 : 1;
@@ -109,9 +126,23 @@ SelfPlayTable RunSelfPlay(long games, PlayerKind a, PlayerKind b, uint64_t seed,
   return table;
 }
 
+WinInterval WinRateInterval(long wins, long games) {
+  if (games <= 0) return WinInterval{0, 100};
+  constexpr double kZ = 1.959964;  // the normal quantile of 97.5%
+  double n = static_cast<double>(games);
+  double p = static_cast<double>(wins) / n;
+  double centre = p + kZ * kZ / (2 * n);
+  double spread = kZ * std::sqrt(p * (1 - p) / n + kZ * kZ / (4 * n * n));
+  double scale = 1 + kZ * kZ / n;
+  return WinInterval{100 * (centre - spread) / scale, 100 * (centre + spread) / scale};
+}
+
 void WriteSelfPlayTable(const SelfPlayTable& t) {
+  // The interval of the win rate beside the wins, where the computer plays or games are paired.
+  bool intervals = t.paired || t.kinds[0] == KIND_COMPUTER || t.kinds[1] == KIND_COMPUTER;
   ConWrite("player   ", 0);
   WriteCell("wins", 8);
+  if (intervals) WriteCell("95% interval", 15);
   WriteCell("decisions", 12);
   WriteCell("per game", 10);
   WriteCell("ms/decision", 13);
@@ -121,6 +152,14 @@ void WriteSelfPlayTable(const SelfPlayTable& t) {
     ConWrite(PlayerKindName(t.kinds[i]));
     ConWrite("", 7 - static_cast<int>(std::strlen(PlayerKindName(t.kinds[i]))));
     WriteNumberCell(t.wins[i], 8);
+    if (intervals) {
+      WinInterval w = WinRateInterval(t.wins[i], t.games);
+      ConWrite("    ");
+      WriteTenths(w.low, 5);
+      ConWrite("-");
+      WriteTenths(w.high, 5);
+      ConWrite("%");
+    }
     WriteNumberCell(t.decisions[i], 12);
     WriteTenths(t.games > 0 ? static_cast<double>(t.decisions[i]) / static_cast<double>(t.games) : 0,
                 10);
@@ -134,6 +173,12 @@ void WriteSelfPlayTable(const SelfPlayTable& t) {
   ConWriteInt(t.games);
   ConWrite(", draws at the turn limit ");
   ConWriteInt(t.draws);
+  if (t.paired) {
+    ConWrite(", paired deals won twice by A ");
+    ConWriteInt(t.pairsWon[0]);
+    ConWrite(" and by B ");
+    ConWriteInt(t.pairsWon[1]);
+  }
   ConWrite(", average turns ");
   WriteTenths(t.games > 0 ? static_cast<double>(t.turns) / static_cast<double>(t.games) : 0, 0);
   ConLineEnd();
@@ -142,6 +187,11 @@ void WriteSelfPlayTable(const SelfPlayTable& t) {
     ConWriteInt(t.playouts);
     ConWrite(", CPU ms per continuation ");
     WriteTenths(static_cast<double>(t.playoutMicros) / 1000.0 / static_cast<double>(t.playouts), 0);
+    ConWrite(", per CPU-second ");
+    WriteTenths(t.playoutMicros > 0 ? static_cast<double>(t.playouts) * 1e6 /
+                                          static_cast<double>(t.playoutMicros)
+                                    : 0,
+                0);
     ConLineEnd();
   }
   ConWrite("games per second ");

@@ -13,9 +13,9 @@ enum PlayerKind : uint8_t {
   KIND_ROLLOUT,   // the mix of greedy and random that plays the search's continuations
 };
 
-// Playouts per decision of the computer when --think does not say: about a tenth of a second
-// of one processor per decision.
-constexpr int kDefaultThink = 128;
+// Continuations per decision of the computer when --think and --level do not say (the normal
+// level).
+constexpr int kDefaultThink = 256;
 
 // Parses "computer", "greedy" or "random".
 bool ParsePlayerKind(const char* text, PlayerKind* kind);
@@ -29,6 +29,9 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watching, int think, uin
 // Milliseconds a watched turn stays on the screen before the next begins (none into a pipe).
 constexpr int kDefaultWatchPause = 1500;
 void SetWatchPause(int milliseconds);
+
+// After StartSolo: continuations per decision of player p alone.
+void SetThinkOf(int p, int think);
 
 // From now on the solo players' answers are read from the input, which replays a recording
 // that holds them; they are given (and echoed) as they were, not thought again.
@@ -54,7 +57,16 @@ struct SelfPlayTable {
   long playoutMicros;   // CPU time of those continuations
   double seconds;       // wall-clock time of the whole run
   double cpuSeconds;    // CPU time of this process and the continuations
+  bool paired;          // the games were played in pairs of one deal
+  long pairsWon[2];     // paired: deals A (and B) won from both seats; the rest were split
 };
+
+// The 95% interval of a win rate of wins in games (Wilson's), in percent.
+struct WinInterval {
+  double low;
+  double high;
+};
+WinInterval WinRateInterval(long wins, long games);
 
 // Turns after which a headless game is stopped as a draw.
 constexpr int kSelfPlayTurnLimit = 400;
@@ -63,6 +75,17 @@ constexpr int kSelfPlayTurnLimit = 400;
 // 25-card plan; A is player 0 in the even games, so the sides alternate who starts. Game g is
 // seeded from seed and g alone.
 SelfPlayTable RunSelfPlay(long games, PlayerKind a, PlayerKind b, uint64_t seed, int think);
+
+// A self-play run in full: think of A and of B; paired, games 2k and 2k+1 play the same deal
+// (the same two decks and shuffles) with the seats swapped, so the luck of the deal cancels out.
+struct SelfPlaySettings {
+  long games;
+  PlayerKind kinds[2];
+  int think[2];
+  uint64_t seed;
+  bool paired;
+};
+SelfPlayTable RunSelfPlayWith(const SelfPlaySettings& settings);
 
 // Writes the table of a self-play run through the console.
 void WriteSelfPlayTable(const SelfPlayTable& table);

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 #include "core/console.h"
 #include "game/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/session_record.h"
+#include "solo/search.h"
 #include "solo/solo.h"
 #include "support/memory_console.h"
 #include "support/session.h"
@@ -19,9 +22,18 @@ namespace {
 
 bool counting;
 long allocations;
+pid_t countingProcess;  // the test's own process; a thinking copy that allocates dies of it
+constexpr int kAllocatedInACopy = 99;
+
+void Count() {
+  if (!counting) return;
+  ++allocations;
+  // In a thinking copy: it ends, and its search fails.
+  if (countingProcess != 0 && getpid() != countingProcess) _exit(kAllocatedInACopy);
+}
 
 void* Allocate(std::size_t size) {
-  if (counting) ++allocations;
+  Count();
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
   return block;
@@ -53,11 +65,11 @@ void* operator new[](std::size_t size) {
   return Allocate(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
+  Count();
   return std::malloc(size == 0 ? 1 : size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
+  Count();
   return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete(void* block) noexcept {
@@ -149,11 +161,14 @@ TEST(NoHeap, RecordedSessionAllocatesNothing) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(replay.input), replay.inputLength), script);
 }
 
-// Headless games of the solo players, the computer's forked search included, allocate nothing
-// either (in this process; each continuation's copy runs the same code).
+// Headless games of the solo players, the computer's search included, allocate nothing either:
+// neither this process nor its thinking copies (a copy that allocates ends, and its search
+// falls back to greedy's answer).
 TEST(NoHeap, SelfPlayAllocatesNothing) {
   ConStartMemory(nullptr, 0, nullptr, false);
   allocations = 0;
+  countingProcess = getpid();
+  long fallenBack = SearchesFallenBack();
   counting = true;
   SelfPlayTable quick = RunSelfPlay(4, KIND_GREEDY, KIND_RANDOM, 3, 1);
   SelfPlayTable searched = RunSelfPlay(1, KIND_COMPUTER, KIND_RANDOM, 3, 2);
@@ -161,6 +176,7 @@ TEST(NoHeap, SelfPlayAllocatesNothing) {
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(quick.games, 4);
   EXPECT_GT(searched.playouts, 0) << "the computer searched";
+  EXPECT_EQ(SearchesFallenBack(), fallenBack) << "a thinking copy allocated";
 }
 
 }  // namespace

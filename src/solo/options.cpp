@@ -1,0 +1,64 @@
+// Parsing the computer's options: whole numbers in decimal, nothing before or after them.
+#include "solo/options.h"
+
+#include <cstring>
+
+#include "solo/search.h"
+
+namespace {
+
+// A whole number from 1 to most, from text[0..length).
+bool ParseBounded(const char* text, int length, int most, int* value) {
+  if (length < 1) return false;
+  long number = 0;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    number = number * 10 + (text[i] - '0');
+    if (number > most) return false;
+  }
+  if (number < 1) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+}  // namespace
+
+bool ParseThinkOption(const char* text, int think[2]) {
+  if (text == nullptr) return false;
+  int length = static_cast<int>(std::strlen(text));
+  const char* comma = std::strchr(text, ',');
+  int first = 0, second = 0;
+  if (comma == nullptr) {
+    if (!ParseBounded(text, length, kMostThink, &first)) return false;
+    second = first;
+  } else {
+    int before = static_cast<int>(comma - text);
+    if (!ParseBounded(text, before, kMostThink, &first) ||
+        !ParseBounded(comma + 1, length - before - 1, kMostThink, &second))
+      return false;
+  }
+  think[0] = first;
+  think[1] = second;
+  return true;
+}
+
+bool ParseLevelOption(const char* text, int think[2]) {
+  struct Level {
+    const char* name;
+    int think;
+  };
+  constexpr Level kLevels[] = {{"easy", kEasyThink}, {"normal", kNormalThink}, {"hard", kHardThink}};
+  if (text == nullptr) return false;
+  for (const Level& level : kLevels) {
+    if (std::strcmp(text, level.name) == 0) {
+      think[0] = think[1] = level.think;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseJobsOption(const char* text, int* jobs) {
+  if (text == nullptr) return false;
+  return ParseBounded(text, static_cast<int>(std::strlen(text)), kMaxThinkingJobs, jobs);
+}
