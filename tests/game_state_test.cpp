@@ -156,46 +156,40 @@ void ExpectWalksFindAsLookups(const char* step) {
   EXPECT_EQ(visits, found) << step;
 }
 
-TEST(WalksByNumber, KeepWhatTheyLearnOfADeckOnlyWhileItHolds) {
+TEST(WalksByNumber, FindAsLookupsAfterEveryStepThatWritesNumbers) {
   struct Case {
     const char* step;
     void (*run)();
-    int kept;  // what the walks know of player 0's numbers after the step
   };
   const Case cases[] = {
-      {"a shuffle", [] { ShuffleLibrary(true, 0, 0); }, 25},
+      {"a shuffle", [] { ShuffleLibrary(true, 0, 0); }},
       {"a deal of the unseen cards",
        [] {
          RandomStream stream;
          SeedStream(stream, 9);
          DealUnseenCards(1, stream);
-       },
-       25},
+       }},
       {"a new deck",
-       [] { RunOnConsole(DeckAnswers({0}, {COLOUR_GREEN}), [] { GenerateDeck(0); }); }, 0},
+       [] { RunOnConsole(DeckAnswers({0}, {COLOUR_GREEN}), [] { GenerateDeck(0); }); }},
       {"a load",
        [] {
          uint8_t image[kDeckFileSize];
          EncodePlayerRecord(players[0], image);
          image[4177] = 40;  // card 1 now carries 40
          DecodePlayerRecord(image, players[0]);
-       },
-       0},
-      {"numbers written by hand", [] { PutCard(0, 2, 30, ZONE_HAND, {ATTR_LAND}); }, 0},
-      {"a reset", [] { ResetGameState(); }, 0},
+       }},
+      {"numbers written by hand", [] { PutCard(0, 2, 30, ZONE_HAND, {ATTR_LAND}); }},
+      {"a reset", [] { ResetGameState(); }},
   };
   for (const Case& c : cases) {
     DeckOverLeftovers();
-    EXPECT_EQ(numbersInDeck[0], 0) << c.step;
     ExpectWalksFindAsLookups(c.step);
-    EXPECT_EQ(numbersInDeck[0], 25) << c.step;  // cards 1..25 carry 1..25 once each
     c.run();
-    EXPECT_EQ(numbersInDeck[0], c.kept) << c.step;
     ExpectWalksFindAsLookups(c.step);
   }
 }
 
-TEST(WalksByNumber, LearnNothingOfADamagedDeck) {
+TEST(WalksByNumber, FindAsLookupsInADamagedDeck) {
   struct Case {
     const char* what;
     void (*damage)();
@@ -210,7 +204,6 @@ TEST(WalksByNumber, LearnNothingOfADamagedDeck) {
     DeckOverLeftovers();
     c.damage();
     ExpectWalksFindAsLookups(c.what);
-    EXPECT_EQ(numbersInDeck[0], 0) << c.what;
   }
 }
 

@@ -11,7 +11,6 @@ String255 turnHeader;
 bool activeIsPlayer0;
 uint8_t listedCount;
 StackEntry SpellStack[kStackCapacity];
-int8_t numbersInDeck[2];
 
 const DeckPlan kInitialDeckPlan = {{25, 10, 4, 0, 0, 3, 4, 4}};
 
@@ -24,8 +23,6 @@ void ResetGameState() {
   activeIsPlayer0 = false;
   listedCount = 0;
   std::memset(SpellStack, 0, sizeof SpellStack);
-  ForgetNumbers(0);
-  ForgetNumbers(1);
 }
 
 int16_t FindCardByNumber(bool isPlayer0, int16_t n) {

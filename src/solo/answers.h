@@ -37,26 +37,28 @@ int AnswerNumber(const Answer& answer);
 // Questions the computer players never reach (file names) have no answers.
 void LegalAnswers(const Question& q, AnswerList& out);
 
-// ---- Rules the answers rest on, shared by the plans ----------------------------------------
-// The lookups below read a table of which card each number names and whether the stack zone
-// is empty, taken from the state by LegalAnswers (and by this, for other callers; each part is
-// read at its first lookup); the state must not change between the taking and the lookups.
+// ---- The rules' lookups and predicates, as the answers and the plans ask them ----------------
+// The lookups below read a table of which card each number names, taken from the state by
+// LegalAnswers (and by this, for other callers; each player's part is read at its first
+// lookup); the state must not change between the taking and the lookups.
 void TakeNumberTable();
 // The card a number names among player 0's (flag) or player 1's cards, as FindChosenCard.
 int PromptCard(bool flag, int number);
 // The card of player p a typed number names at a card prompt, with the lookup of the prompt.
 int CardByPromptNumber(bool flag, int p, int number);
-// Cards may be cast at sorcery speed by the player of flag now.
+// Numbers of the cards of side that are legal targets; returns the count.
+int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* out, int capacity);
+
+// The rules (rules/rules.h) under the names the computer players have called them by.
+// Cards may be cast at sorcery speed by the player of flag now (CastableAtSorcerySpeed).
 bool SorcerySpeed(bool flag);
 // A land may be played now by p (turn, stack and phase allow it).
 bool LandPlayAllowed(int p);
-// Creature x of a may be blocked by creature k of b.
+// Creature x of a may be blocked by creature k of b (MayBeBlockedBy).
 bool BlockableBy(int a, int x, int b, int k);
-// Card c of p may attack now.
+// Card c of p may attack now (MayAttack).
 bool AttackerReady(int p, int c);
-// Card c of b may be placed as a blocker.
+// Card c of b may be placed as a blocker (MayBlock).
 bool BlockerReady(int b, int c);
 // Card c of side is a legal spell target in zones with filter (0 for any card).
 bool TargetFits(int side, int c, uint8_t zones, int filter);
-// Numbers of the cards of side that are legal targets; returns the count.
-int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* out, int capacity);

@@ -3,12 +3,10 @@
 #include "solo/plans.h"
 
 #include "core/game_state.h"
-#include "play/casting.h"
-#include "play/mana.h"
+#include "rules/rules.h"
 
 namespace {
 
-constexpr int kManaSkillAbove = 10;
 constexpr int kMaxTargetsPerCard = 8;  // targets tried for one card, strongest first is not
                                        // known here, so the first in number order
 
@@ -25,14 +23,11 @@ int NumberOf(bool flag, int p, int c) {
 // Mana card c of p makes when tapped through "use skill No#": a land's 1 or a producer's
 // amount; 0 when tapping it there makes none.
 int ManaYield(int p, int c) {
-  const PlayerRecord& r = players[p];
-  if (!InPlay(r.zone[c]) || r.tapped[c] != 0) return 0;
-  bool permanent = HasAttribute(p, c, ATTR_CREATURE) || HasAttribute(p, c, ATTR_ARTIFACT);
-  if (permanent && !HasAttribute(p, c, ATTR_SICKNESS)) {
-    const CardStats& s = r.stats[c];
-    return s.hasTapAbility > 0 && s.tapAbilityCode > kManaSkillAbove ? s.tapAbilityCode % 10 : 0;
+  if (SkillReady(p, c)) {
+    TapCode tap = TapSkillOf(p, c);
+    return tap.skill == TAP_MANA ? tap.amount : 0;
   }
-  return HasAttribute(p, c, ATTR_LAND) ? 1 : 0;
+  return LandTapsAsSkill(p, c) ? 1 : 0;
 }
 
 int KindCount(int p, int c) {
@@ -119,7 +114,7 @@ void LandPlans(bool flag, int p, PlanList& out) {
   int seenKinds[kMaxCards];
   int seen = 0;
   for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
-    if (players[p].zone[c] != ZONE_HAND || !HasAttribute(p, c, ATTR_LAND)) continue;
+    if (!PlayableLand(p, c)) continue;
     int n = NumberOf(flag, p, c);
     if (n == 0) continue;
     int kinds = 0;  // one plan for each set of land kinds
@@ -157,21 +152,19 @@ Plan* TryCastPlan(bool flag, int p, int c, int cost, char key, QuestionKind prom
 
 void CastPlans(bool flag, int p, PlanList& out) {
   const PlayerRecord& r = players[p];
-  bool sorcerySpeed = SorcerySpeed(flag);
   for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
     if (r.zone[c] != ZONE_HAND || NumberOf(flag, p, c) == 0) continue;
     int cost = r.stats[c].totalCost;
     bool creature = HasAttribute(p, c, ATTR_CREATURE);
     bool artifact = HasAttribute(p, c, ATTR_ARTIFACT);
     bool spell = HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT);
-    bool asInstant = HasAttribute(p, c, ATTR_AS_INSTANT);
-    if (creature && (sorcerySpeed || asInstant)) {
+    // Paying is planned by PlanPayment, which taps what the pool lacks.
+    if (creature && CreatureTimingAllows(flag, p, c)) {
       if (Plan* plan = TryCastPlan(flag, p, c, cost, '5', QUESTION_CAST_CREATURE, out))
         Push(plan->script, QUESTION_CAST_CREATURE, NumberAnswer(0));
       continue;
     }
-    bool anyTime = asInstant || HasAttribute(p, c, ATTR_INSTANT);
-    if (!(sorcerySpeed || anyTime) || !Room(out)) continue;
+    if (!SpellTimingAllows(flag, p, c) || !Room(out)) continue;
     if (artifact) {
       if (Plan* plan = TryCastPlan(flag, p, c, cost, '6', QUESTION_CAST_SPELL, out))
         Push(plan->script, QUESTION_CAST_SPELL, NumberAnswer(0));
@@ -205,30 +198,19 @@ void CastPlans(bool flag, int p, PlanList& out) {
 
 // Skills that go on the stack: draw and discard, power with each target, paid effects.
 void SkillPlans(bool flag, int p, PlanList& out) {
-  const PlayerRecord& r = players[p];
   for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
     int n = NumberOf(flag, p, c);
-    if (n == 0 || !InPlay(r.zone[c]) || r.tapped[c] != 0) continue;
-    bool permanent = HasAttribute(p, c, ATTR_CREATURE) || HasAttribute(p, c, ATTR_ARTIFACT);
-    if (!permanent || HasAttribute(p, c, ATTR_SICKNESS)) continue;
-    const CardStats& s = r.stats[c];
-    int code = s.tapAbilityCode;
-    if (s.hasTapAbility <= 0 || code == 10 || code > kManaSkillAbove) continue;
-    if (code >= 1) {
+    if (n == 0 || !SkillReady(p, c)) continue;
+    TapCode tap = TapSkillOf(p, c);
+    if (tap.skill == TAP_FREE) {
       if (HasAttribute(p, c, ATTR_DRAW_AND_DISCARD)) {
         Plan& plan = NewPlan(out, PLAN_SKILL, c, 0);
         Push(plan.script, QUESTION_MENU, KeyAnswer('7'));
         Push(plan.script, QUESTION_USE_SKILL, NumberAnswer(n));
         Push(plan.script, QUESTION_USE_SKILL, NumberAnswer(0));
       } else if (HasAttribute(p, c, ATTR_POWER)) {
-        int side;
-        if (r.costs[c].mana[MANA_GREEN] > 0) {
-          side = p;
-        } else if (r.costs[c].mana[MANA_BLACK] > 0) {
-          side = Opponent(p);
-        } else {
-          continue;
-        }
+        int side = PowerSkillSide(p, c);
+        if (side < 0) continue;
         bool sideFlag = side == p ? flag : !flag;
         int16_t numbers[kMaxTargetsPerCard];
         int count =
@@ -245,15 +227,11 @@ void SkillPlans(bool flag, int p, PlanList& out) {
       }
       continue;
     }
-    int colour = code / 10;
-    if (colour < 0) colour = -colour;
-    int amount = code % 10;
-    if (amount < 0) amount = -amount;
-    int8_t skillCost[kManaKinds] = {};
-    skillCost[(colour >= COLOUR_WHITE && colour <= COLOUR_GREEN) ? colour : MANA_GENERIC] =
-        static_cast<int8_t>(amount);
-    Plan& plan = NewPlan(out, PLAN_SKILL, c, amount);
-    if (!PlanPayment(flag, p, skillCost, amount, c, plan.script)) {
+    if (tap.skill != TAP_PAID) continue;  // mana is planned with the casts it pays for
+    int8_t skillCost[kManaKinds];
+    PaidSkillCost(tap, skillCost);
+    Plan& plan = NewPlan(out, PLAN_SKILL, c, tap.amount);
+    if (!PlanPayment(flag, p, skillCost, tap.amount, c, plan.script)) {
       --out.count;
       continue;
     }
