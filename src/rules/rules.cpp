@@ -1,9 +1,6 @@
 // The predicates of what the game accepts, and the targeting rows of sorceries and instants.
 #include "rules/rules.h"
 
-#include "core/game_state.h"
-#include "core/question.h"
-
 namespace {
 
 constexpr TargetOffer kNoTarget = {SIDE_NONE, 0, "", 0};
@@ -60,85 +57,7 @@ const SpellRow kSpellRows[] = {
     {ATTR_LOSE_LIFE, [](int p, int, int) { return p > 0; }, TARGET_IN_PLAY, {kNoTarget}},
 };
 
-bool InHand(int p, int c) {
-  return c != 0 && players[p].zone[c] == ZONE_HAND;
-}
-
-// An untapped card of p in play.
-bool UntappedInPlay(int p, int c) {
-  return c != 0 && InPlay(players[p].zone[c]) && players[p].tapped[c] == 0;
-}
-
-bool IsCreature(int p, int c) {
-  return HasAttribute(p, c, ATTR_CREATURE);
-}
-
 }  // namespace
-
-// ---- Timing --------------------------------------------------------------------------------
-
-bool InMainPhase() {
-  return currentPhase == PHASE_MAIN1 || currentPhase == PHASE_MAIN2;
-}
-
-bool CastableAtSorcerySpeed(bool isPlayer0) {
-  return InMainPhase() && activeIsPlayer0 == isPlayer0 && StackZoneEmpty();
-}
-
-bool LandPlayAllowed(int p) {
-  return players[p].landPlayed == 0 && StackZoneEmpty() && InMainPhase();
-}
-
-// ---- Lands and mana ------------------------------------------------------------------------
-
-bool PlayableLand(int p, int c) {
-  return InHand(p, c) && HasAttribute(p, c, ATTR_LAND);
-}
-
-bool TappableLand(int p, int c) {
-  const PlayerRecord& r = players[p];
-  return c != 0 && r.zone[c] == ZONE_PLAY && HasAttribute(p, c, ATTR_LAND) && r.tapped[c] == 0;
-}
-
-bool CanPayCost(const int8_t cost[6], const int8_t pool[6]) {
-  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) {
-    if (cost[k] > pool[k]) return false;
-  }
-  // What the generic amount can draw on: the colourless mana and every colour's surplus.
-  int spare = pool[MANA_GENERIC];
-  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) spare += pool[k] - cost[k];
-  return cost[MANA_GENERIC] <= spare;
-}
-
-bool Affordable(int p, int c) {
-  const PlayerRecord& r = players[p];
-  return r.stats[c].totalCost <= r.manaTotal && CanPayCost(r.costs[c].mana, r.manaPool);
-}
-
-// ---- Casting -------------------------------------------------------------------------------
-
-bool CreatureTimingAllows(bool isPlayer0, int p, int c) {
-  return CastableAtSorcerySpeed(isPlayer0) || (c != 0 && HasAttribute(p, c, ATTR_AS_INSTANT));
-}
-
-bool CastableCreature(int p, int c) {
-  return InHand(p, c) && IsCreature(p, c) && Affordable(p, c);
-}
-
-bool SpellTimingAllows(bool isPlayer0, int p, int c) {
-  bool anyTime =
-      c != 0 && (HasAttribute(p, c, ATTR_AS_INSTANT) || HasAttribute(p, c, ATTR_INSTANT));
-  return CastableAtSorcerySpeed(isPlayer0) || anyTime;
-}
-
-bool CastableArtifact(int p, int c) {
-  return InHand(p, c) && HasAttribute(p, c, ATTR_ARTIFACT) && Affordable(p, c);
-}
-
-bool CastableSorceryOrInstant(int p, int c) {
-  return InHand(p, c) && (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT)) &&
-         Affordable(p, c);
-}
 
 // ---- Spell targets -------------------------------------------------------------------------
 
@@ -165,25 +84,7 @@ SpellCasting DescribeSpellCasting(int p, int c) {
   return casting;
 }
 
-bool TargetFits(int side, int c, uint8_t zones, int filter) {
-  if (c == 0) return false;
-  uint8_t zone = players[side].zone[c];
-  bool inZones = ((zones & TARGET_IN_PLAY) != 0 && InPlay(zone)) ||
-                 ((zones & TARGET_GRAVEYARD) != 0 && zone == ZONE_GRAVEYARD) ||
-                 ((zones & TARGET_STACK) != 0 && zone == ZONE_STACK);
-  return inZones && (filter == 0 || HasAttribute(side, c, filter));
-}
-
 // ---- Skills --------------------------------------------------------------------------------
-
-bool SkillReady(int p, int c) {
-  bool permanent = c != 0 && (IsCreature(p, c) || HasAttribute(p, c, ATTR_ARTIFACT));
-  return UntappedInPlay(p, c) && permanent && !HasAttribute(p, c, ATTR_SICKNESS);
-}
-
-bool LandTapsAsSkill(int p, int c) {
-  return UntappedInPlay(p, c) && !SkillReady(p, c) && HasAttribute(p, c, ATTR_LAND);
-}
 
 void PaidSkillCost(const TapCode& tap, int8_t cost[6]) {
   for (int k = 0; k < kManaKinds; ++k) cost[k] = 0;
@@ -204,10 +105,6 @@ int PowerSkillSide(int p, int c) {
   return -1;
 }
 
-bool SkillTargetFits(int side, int t) {
-  return TargetFits(side, t, TARGET_IN_PLAY, ATTR_CREATURE);
-}
-
 // ---- Combat --------------------------------------------------------------------------------
 
 bool AttackDeclarable(bool isPlayer0, int p) {
@@ -215,30 +112,8 @@ bool AttackDeclarable(bool isPlayer0, int p) {
   return ownFirstAttack || currentPhase == PHASE_DECLARE_ATTACK;
 }
 
-bool MayAttack(int p, int c) {
-  const PlayerRecord& r = players[p];
-  return c != 0 && r.zone[c] == ZONE_PLAY && IsCreature(p, c) && r.tapped[c] == 0 &&
-         !HasAttribute(p, c, ATTR_SICKNESS);
-}
-
 bool BlockDeclarable(int b) {
   return players[Opponent(b)].attackDeclared != 0 &&
          (currentPhase == PHASE_BLOCK || currentPhase == PHASE_DECLARE_BLOCK);
 }
 
-bool MayBlock(int b, int k) {
-  const PlayerRecord& r = players[b];
-  return k != 0 && (r.zone[k] == ZONE_PLAY || r.zone[k] == ZONE_BLOCK) && IsCreature(b, k) &&
-         r.tapped[k] == 0;
-}
-
-bool MayBeBlockedBy(int a, int x, int b, int k) {
-  if (x == 0 || players[a].zone[x] != ZONE_ATTACK || !IsCreature(a, x)) return false;
-  if (HasAttribute(a, x, ATTR_FLYING) && !HasAttribute(b, k, ATTR_FLYING)) return false;
-  return !HasAttribute(a, x, ATTR_CANT_BE_BLOCKED);
-}
-
-bool FirstBlockerFits(int b, int y, int t) {
-  return y != 0 && players[b].zone[y] == ZONE_BLOCK && IsCreature(b, y) &&
-         players[b].stats[y].target == t;
-}

@@ -380,28 +380,6 @@ bool IsLineQuestion(QuestionKind kind) {
   }
 }
 
-Answer KeyAnswer(char key) {
-  Answer answer{};
-  answer.length = 1;
-  answer.text[0] = key;
-  return answer;
-}
-
-Answer NumberAnswer(int number) {
-  Answer answer{};
-  char digits[8];
-  int count = 0;
-  bool negative = number < 0;
-  unsigned magnitude = negative ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0 && count < 7);
-  if (negative) answer.text[answer.length++] = '-';
-  while (count > 0) answer.text[answer.length++] = digits[--count];
-  return answer;
-}
-
 Answer TextAnswer(const char* text) {
   Answer answer{};
   size_t length = std::strlen(text);
@@ -409,17 +387,6 @@ Answer TextAnswer(const char* text) {
   std::memcpy(answer.text, text, length);
   answer.length = static_cast<uint8_t>(length);
   return answer;
-}
-
-bool SameAnswer(const Answer& a, const Answer& b) {
-  return a.length == b.length && std::memcmp(a.text, b.text, a.length) == 0;
-}
-
-bool HasAnswer(const AnswerList& list, const Answer& answer) {
-  for (int i = 0; i < list.count; ++i) {
-    if (SameAnswer(list.items[i], answer)) return true;
-  }
-  return false;
 }
 
 int AnswerNumber(const Answer& answer) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/question.h"
 
@@ -22,11 +23,44 @@ struct AnswerList {
 // True when the question is read as a line (numbers, names), false for a key.
 bool IsLineQuestion(QuestionKind kind);
 
-Answer KeyAnswer(char key);
-Answer NumberAnswer(int number);
+// The answers are made and compared at every question a computer player meets, so these few
+// are inline.
+inline Answer KeyAnswer(char key) {
+  Answer answer{};
+  answer.length = 1;
+  answer.text[0] = key;
+  return answer;
+}
+
+inline Answer NumberAnswer(int number) {
+  Answer answer{};
+  char digits[8];
+  int count = 0;
+  bool negative = number < 0;
+  unsigned magnitude =
+      negative ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0 && count < 7);
+  if (negative) answer.text[answer.length++] = '-';
+  while (count > 0) answer.text[answer.length++] = digits[--count];
+  return answer;
+}
+
 Answer TextAnswer(const char* text);
-bool SameAnswer(const Answer& a, const Answer& b);
-bool HasAnswer(const AnswerList& list, const Answer& answer);
+
+inline bool SameAnswer(const Answer& a, const Answer& b) {
+  return a.length == b.length && std::memcmp(a.text, b.text, a.length) == 0;
+}
+
+inline bool HasAnswer(const AnswerList& list, const Answer& answer) {
+  for (int i = 0; i < list.count; ++i) {
+    if (SameAnswer(list.items[i], answer)) return true;
+  }
+  return false;
+}
+
 // The number a number answer stands for (0 for anything else).
 int AnswerNumber(const Answer& answer);
 

@@ -30,78 +30,104 @@ int ManaYield(int p, int c) {
   return LandTapsAsSkill(p, c) ? 1 : 0;
 }
 
-int KindCount(int p, int c) {
-  int kinds = 0;
-  for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind) kinds += HasAttribute(p, c, kind);
-  return kinds;
+// A card "use skill No#" can tap for mana, with what it makes and the mana kinds it carries
+// (bit k for kind k, as AddManaOf adds them).
+struct ManaSource {
+  int16_t card;
+  int16_t number;  // the number its player types for it
+  int yield;
+  unsigned kinds;
+  int kindCount;
+};
+
+// The mana sources of the player planned for, in card order, taken once by MenuPlans: nothing
+// changes the state while the plans are made.
+ManaSource sources[kMaxCards];
+int sourceCount;
+
+void TakeManaSources(bool flag, int p) {
+  sourceCount = 0;
+  for (int c = 1; c <= DeckSize(p); ++c) {
+    int yield = ManaYield(p, c);
+    if (yield <= 0) continue;
+    int n = NumberOf(flag, p, c);
+    if (n == 0) continue;
+    ManaSource& s = sources[sourceCount++];
+    s.card = static_cast<int16_t>(c);
+    s.number = static_cast<int16_t>(n);
+    s.yield = yield;
+    s.kinds = 0;
+    for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind)
+      if (HasAttribute(p, c, kind)) s.kinds |= 1u << (kind - ATTR_COLORLESS);
+    s.kindCount = __builtin_popcount(s.kinds);
+  }
 }
 
 // Finds sources that make the pool pay cost (and total); appends their "use skill No#" answers
 // to script. Card spare is never tapped (the permanent whose paid skill this pays for). False,
 // with script unchanged, when they cannot pay it.
-bool PlanPayment(bool flag, int p, const int8_t cost[kManaKinds], int total, int spare,
-                 Script& script) {
+bool PlanPayment(int p, const int8_t cost[kManaKinds], int total, int spare, Script& script) {
   const PlayerRecord& r = players[p];
   int8_t pool[kManaKinds];
   for (int k = 0; k < kManaKinds; ++k) pool[k] = r.manaPool[k];
   int poolTotal = r.manaTotal;
-  bool used[kMaxCards + 1] = {};
+  bool used[kMaxCards];
+  for (int i = 0; i < sourceCount; ++i) used[i] = false;
   int chosen[kMaxCards];
   int chosenCount = 0;
-  int size = DeckSize(p);
-  auto tap = [&](int c) {
-    int amount = ManaYield(p, c);
-    used[c] = true;
-    chosen[chosenCount++] = c;
-    poolTotal += amount;
-    for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind)
-      if (HasAttribute(p, c, kind)) pool[kind - ATTR_COLORLESS] += static_cast<int8_t>(amount);
+  auto tap = [&](int i) {
+    const ManaSource& s = sources[i];
+    used[i] = true;
+    chosen[chosenCount++] = i;
+    poolTotal += s.yield;
+    for (int k = 0; k < kManaKinds; ++k)
+      if ((s.kinds >> k) & 1u) pool[k] += static_cast<int8_t>(s.yield);
   };
-  auto usable = [&](int c) {
-    return c != spare && !used[c] && ManaYield(p, c) > 0 && NumberOf(flag, p, c) != 0;
-  };
-  // Each colour from sources of that colour, those of one colour first.
+  auto usable = [&](int i) { return sources[i].card != spare && !used[i]; };
+  // Each colour from sources of that colour, those of the fewest kinds first.
   for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) {
     while (cost[k] > pool[k]) {
-      int best = 0;
-      for (int c = 1; c <= size; ++c) {
-        if (!usable(c) || !HasAttribute(p, c, ATTR_COLORLESS + k)) continue;
-        if (best == 0 || KindCount(p, c) < KindCount(p, best)) best = c;
+      int best = -1;
+      for (int i = 0; i < sourceCount; ++i) {
+        if (!usable(i) || ((sources[i].kinds >> k) & 1u) == 0) continue;
+        if (best < 0 || sources[i].kindCount < sources[best].kindCount) best = i;
       }
-      if (best == 0) return false;
+      if (best < 0) return false;
       tap(best);
     }
   }
   // The generic amount from whatever is left, sources of colours the cost does not ask first.
+  unsigned needed = 0;
+  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k)
+    if (cost[k] > 0) needed |= 1u << k;
   while (!(CanPayCost(cost, pool) && total <= poolTotal)) {
-    int best = 0;
-    for (int c = 1; c <= size && best == 0; ++c) {
-      if (!usable(c)) continue;
-      bool needed = false;
-      for (int k = MANA_WHITE; k <= MANA_GREEN; ++k)
-        needed = needed || (cost[k] > 0 && HasAttribute(p, c, ATTR_COLORLESS + k));
-      if (!needed) best = c;
+    int best = -1;
+    for (int i = 0; i < sourceCount && best < 0; ++i) {
+      if (usable(i) && (sources[i].kinds & needed) == 0) best = i;
     }
-    for (int c = 1; c <= size && best == 0; ++c) {
-      if (usable(c)) best = c;
+    for (int i = 0; i < sourceCount && best < 0; ++i) {
+      if (usable(i)) best = i;
     }
-    if (best == 0) return false;
+    if (best < 0) return false;
     tap(best);
   }
   if (chosenCount == 0) return true;
   Push(script, QUESTION_MENU, KeyAnswer('7'));
   for (int i = 0; i < chosenCount; ++i)
-    Push(script, QUESTION_USE_SKILL, NumberAnswer(NumberOf(flag, p, chosen[i])));
+    Push(script, QUESTION_USE_SKILL, NumberAnswer(sources[chosen[i]].number));
   return true;
 }
 
 Plan& NewPlan(PlanList& out, PlanKind kind, int card, int cost) {
+  // Only the steps below a script's count are ever read, so the rest is left as it is.
   Plan& plan = out.items[out.count++];
-  plan = Plan{};
   plan.kind = kind;
   plan.card = static_cast<int16_t>(card);
   plan.side = -1;
+  plan.target = 0;
   plan.cost = static_cast<int16_t>(cost);
+  plan.script.count = 0;
+  plan.script.next = 0;
   return plan;
 }
 
@@ -130,24 +156,33 @@ void LandPlans(bool flag, int p, PlanList& out) {
   }
 }
 
-// The plan that taps, presses key, names card n and then follows with the given tail.
-bool StartCast(bool flag, int p, int c, Plan& plan, char key, QuestionKind prompt) {
+// The start of a cast of card c: the taps that pay for it, the key, card c's number. False
+// when its cost cannot be paid.
+bool StartCast(bool flag, int p, int c, char key, QuestionKind prompt, Script& start) {
   const PlayerRecord& r = players[p];
-  if (!PlanPayment(flag, p, r.costs[c].mana, r.stats[c].totalCost, 0, plan.script)) return false;
-  if (plan.script.count > 0) Push(plan.script, QUESTION_USE_SKILL, NumberAnswer(0));
-  Push(plan.script, QUESTION_MENU, KeyAnswer(key));
-  Push(plan.script, prompt, NumberAnswer(NumberOf(flag, p, c)));
+  start.count = 0;
+  start.next = 0;
+  if (!PlanPayment(p, r.costs[c].mana, r.stats[c].totalCost, 0, start)) return false;
+  if (start.count > 0) Push(start, QUESTION_USE_SKILL, NumberAnswer(0));
+  Push(start, QUESTION_MENU, KeyAnswer(key));
+  Push(start, prompt, NumberAnswer(NumberOf(flag, p, c)));
   return true;
 }
 
-// A new cast plan for card c, started by StartCast; null (and no plan added) when it cannot be
-// paid for.
+// A new cast plan for card c that begins with start.
+Plan& CastPlanFrom(const Script& start, int c, int cost, PlanList& out) {
+  Plan& plan = NewPlan(out, PLAN_CAST, c, cost);
+  plan.script.count = start.count;
+  for (int i = 0; i < start.count; ++i) plan.script.steps[i] = start.steps[i];
+  return plan;
+}
+
+// A new cast plan for card c; null (and no plan added) when it cannot be paid for.
 Plan* TryCastPlan(bool flag, int p, int c, int cost, char key, QuestionKind prompt,
                   PlanList& out) {
-  Plan& plan = NewPlan(out, PLAN_CAST, c, cost);
-  if (StartCast(flag, p, c, plan, key, prompt)) return &plan;
-  --out.count;
-  return nullptr;
+  Script start;
+  if (!StartCast(flag, p, c, key, prompt, start)) return nullptr;
+  return &CastPlanFrom(start, c, cost, out);
 }
 
 void CastPlans(bool flag, int p, PlanList& out) {
@@ -178,14 +213,18 @@ void CastPlans(bool flag, int p, PlanList& out) {
         Push(plan->script, QUESTION_CAST_SPELL, NumberAnswer(0));
       continue;
     }
+    // One start for every target: the payment does not depend on the target.
+    Script start;
+    int started = 0;  // 1 once the start is made, -1 when the card cannot be paid for
     for (int i = 0; i < casting.offers; ++i) {
       const SpellOffer& o = casting.offer[i];
       bool sideFlag = o.side == p ? flag : !flag;
       int16_t numbers[kMaxTargetsPerCard];
       int count = TargetNumbers(o.side, sideFlag, o.zones, o.filter, numbers, kMaxTargetsPerCard);
       for (int t = 0; t < count && Room(out); ++t) {
-        Plan* plan = TryCastPlan(flag, p, c, cost, '6', QUESTION_CAST_SPELL, out);
-        if (plan == nullptr) break;
+        if (started == 0) started = StartCast(flag, p, c, '6', QUESTION_CAST_SPELL, start) ? 1 : -1;
+        if (started < 0) break;
+        Plan* plan = &CastPlanFrom(start, c, cost, out);
         if (i == 1) Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(0));  // not the first side
         Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(numbers[t]));
         Push(plan->script, QUESTION_CAST_SPELL, NumberAnswer(0));
@@ -199,8 +238,9 @@ void CastPlans(bool flag, int p, PlanList& out) {
 // Skills that go on the stack: draw and discard, power with each target, paid effects.
 void SkillPlans(bool flag, int p, PlanList& out) {
   for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
+    if (!SkillReady(p, c)) continue;
     int n = NumberOf(flag, p, c);
-    if (n == 0 || !SkillReady(p, c)) continue;
+    if (n == 0) continue;
     TapCode tap = TapSkillOf(p, c);
     if (tap.skill == TAP_FREE) {
       if (HasAttribute(p, c, ATTR_DRAW_AND_DISCARD)) {
@@ -231,7 +271,7 @@ void SkillPlans(bool flag, int p, PlanList& out) {
     int8_t skillCost[kManaKinds];
     PaidSkillCost(tap, skillCost);
     Plan& plan = NewPlan(out, PLAN_SKILL, c, tap.amount);
-    if (!PlanPayment(flag, p, skillCost, tap.amount, c, plan.script)) {
+    if (!PlanPayment(p, skillCost, tap.amount, c, plan.script)) {
       --out.count;
       continue;
     }
@@ -255,6 +295,7 @@ void MenuPlans(const Question& q, const AnswerList& keys, PlanList& out) {
   int p = q.player;
   Plan& pass = NewPlan(out, PLAN_PASS, 0, 0);
   Push(pass.script, QUESTION_MENU, KeyAnswer('0'));
+  TakeManaSources(flag, p);
   if (HasAnswer(keys, KeyAnswer('3'))) LandPlans(flag, p, out);
   CastPlans(flag, p, out);
   if (HasAnswer(keys, KeyAnswer('7'))) SkillPlans(flag, p, out);
