@@ -9,10 +9,6 @@
 
 namespace {
 
-// Which card each number names, for each player's numbers (each taken when first asked for).
-int16_t cardOfNumber[2][kMaxNumber + 1];
-bool numbersTaken[2];
-
 void Add(AnswerList& out, const Answer& answer) {
   if (out.count < kMaxAnswers) out.items[out.count++] = answer;
 }
@@ -403,18 +399,8 @@ int AnswerNumber(const Answer& answer) {
 
 // ---- Rules ---------------------------------------------------------------------------------
 
-void TakeNumberTable() {
-  numbersTaken[0] = numbersTaken[1] = false;
-}
-
 int PromptCard(bool flag, int number) {
-  int owner = flag ? 0 : 1;
-  if (number < 1 || number > DeckSize(owner)) return 0;
-  if (!numbersTaken[owner]) {
-    TakeCardsByNumber(owner == 0, DeckSize(owner), cardOfNumber[owner]);
-    numbersTaken[owner] = true;
-  }
-  return cardOfNumber[owner][number];
+  return FindChosenCard(flag, static_cast<int16_t>(number));
 }
 
 int CardByPromptNumber(bool flag, int p, int number) {
@@ -453,7 +439,6 @@ int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* o
 void LegalAnswers(const Question& q, AnswerList& out) {
   out.count = 0;
   if (q.kind >= QUESTION_KINDS) return;
-  if (q.kind >= QUESTION_MENU && q.kind <= QUESTION_DISCARD) TakeNumberTable();
   const AnswerKind& kind = kAnswerKinds[q.kind];
   if (kind.answers == nullptr) return;
   kind.answers(q, out);

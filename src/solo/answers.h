@@ -72,10 +72,6 @@ int AnswerNumber(const Answer& answer);
 void LegalAnswers(const Question& q, AnswerList& out);
 
 // ---- The rules' lookups and predicates, as the answers and the plans ask them ----------------
-// The lookups below read a table of which card each number names, taken from the state by
-// LegalAnswers (and by this, for other callers; each player's part is read at its first
-// lookup); the state must not change between the taking and the lookups.
-void TakeNumberTable();
 // The card a number names among player 0's (flag) or player 1's cards, as FindChosenCard.
 int PromptCard(bool flag, int number);
 // The card of player p a typed number names at a card prompt, with the lookup of the prompt.
