@@ -409,22 +409,6 @@ int CardByPromptNumber(bool flag, int p, int number) {
   return c <= DeckSize(p) ? c : 0;
 }
 
-bool SorcerySpeed(bool flag) {
-  return CastableAtSorcerySpeed(flag);
-}
-
-bool BlockableBy(int a, int x, int b, int k) {
-  return MayBeBlockedBy(a, x, b, k);
-}
-
-bool AttackerReady(int p, int c) {
-  return MayAttack(p, c);
-}
-
-bool BlockerReady(int b, int c) {
-  return MayBlock(b, c);
-}
-
 int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* out, int capacity) {
   NumberSet set = NumbersPassing(
       sideFlag, [&](int c) { return TargetFits(side, WithinDeck(side, c), zones, filter); });

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/question.h"
+#include "rules/rules.h"
 
 constexpr int kAnswerTextCapacity = 15;
 constexpr int kMaxAnswers = 128;  // every number of a full deck, and 0
@@ -79,16 +80,21 @@ int CardByPromptNumber(bool flag, int p, int number);
 // Numbers of the cards of side that are legal targets; returns the count.
 int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* out, int capacity);
 
-// The rules (rules/rules.h) under the names the computer players have called them by.
-// Cards may be cast at sorcery speed by the player of flag now (CastableAtSorcerySpeed).
-bool SorcerySpeed(bool flag);
-// A land may be played now by p (turn, stack and phase allow it).
-bool LandPlayAllowed(int p);
-// Creature x of a may be blocked by creature k of b (MayBeBlockedBy).
-bool BlockableBy(int a, int x, int b, int k);
-// Card c of p may attack now (MayAttack).
-bool AttackerReady(int p, int c);
-// Card c of b may be placed as a blocker (MayBlock).
-bool BlockerReady(int b, int c);
-// Card c of side is a legal spell target in zones with filter (0 for any card).
-bool TargetFits(int side, int c, uint8_t zones, int filter);
+// The rules (rules/rules.h, which also gives LandPlayAllowed and TargetFits) under the names the
+// computer players have called them by.
+// Cards may be cast at sorcery speed by the player of flag now.
+inline bool SorcerySpeed(bool flag) {
+  return CastableAtSorcerySpeed(flag);
+}
+// Creature x of a may be blocked by creature k of b.
+inline bool BlockableBy(int a, int x, int b, int k) {
+  return MayBeBlockedBy(a, x, b, k);
+}
+// Card c of p may attack now.
+inline bool AttackerReady(int p, int c) {
+  return MayAttack(p, c);
+}
+// Card c of b may be placed as a blocker.
+inline bool BlockerReady(int b, int c) {
+  return MayBlock(b, c);
+}
