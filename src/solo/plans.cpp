@@ -2,6 +2,8 @@
 // "use skill No#" taps alike, one colour's needs at a time and then the generic amount.
 #include "solo/plans.h"
 
+#include <cassert>
+
 #include "core/game_state.h"
 #include "rules/rules.h"
 
@@ -14,10 +16,20 @@ void Push(Script& script, QuestionKind kind, const Answer& answer) {
   if (script.count < kScriptCapacity) script.steps[script.count++] = ScriptStep{kind, answer};
 }
 
-// The number player p types for card c with flag, or 0 when the prompt would not find it.
+// Which card each number finds among the cards of the menu's flag, taken by MenuPlans when it
+// starts: planning changes nothing in the state, so the numbers cannot change under it.
+int16_t cardOfNumber[kMaxNumber + 1];
+
+// The number player p types for card c with the menu's flag, or 0 when the prompt would not
+// find it (CardByPromptNumber).
 int NumberOf(bool flag, int p, int c) {
   int n = players[p].stats[c].number;
-  return CardByPromptNumber(flag, p, n) == c ? n : 0;
+  int found = n >= 1 && n <= DeckSize(flag ? 0 : 1) ? cardOfNumber[n] : 0;
+  if (found > DeckSize(p)) found = 0;
+#ifdef VELLUMAR_CHECKED
+  assert(found == CardByPromptNumber(flag, p, n));
+#endif
+  return found == c ? n : 0;
 }
 
 // Mana card c of p makes when tapped through "use skill No#": a land's 1 or a producer's
@@ -57,9 +69,12 @@ void TakeManaSources(bool flag, int p) {
     s.number = static_cast<int16_t>(n);
     s.yield = yield;
     s.kinds = 0;
-    for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind)
-      if (HasAttribute(p, c, kind)) s.kinds |= 1u << (kind - ATTR_COLORLESS);
-    s.kindCount = __builtin_popcount(s.kinds);
+    s.kindCount = 0;
+    for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind) {
+      if (!HasAttribute(p, c, kind)) continue;
+      s.kinds |= 1u << (kind - ATTR_COLORLESS);
+      ++s.kindCount;
+    }
   }
 }
 
@@ -213,17 +228,16 @@ void CastPlans(bool flag, int p, PlanList& out) {
         Push(plan->script, QUESTION_CAST_SPELL, NumberAnswer(0));
       continue;
     }
-    // One start for every target: the payment does not depend on the target.
+    // One start for every target: the payment does not depend on the target. A card that
+    // cannot be paid for has no plans, whatever its targets.
     Script start;
-    int started = 0;  // 1 once the start is made, -1 when the card cannot be paid for
+    if (!StartCast(flag, p, c, '6', QUESTION_CAST_SPELL, start)) continue;
     for (int i = 0; i < casting.offers; ++i) {
       const SpellOffer& o = casting.offer[i];
       bool sideFlag = o.side == p ? flag : !flag;
       int16_t numbers[kMaxTargetsPerCard];
       int count = TargetNumbers(o.side, sideFlag, o.zones, o.filter, numbers, kMaxTargetsPerCard);
       for (int t = 0; t < count && Room(out); ++t) {
-        if (started == 0) started = StartCast(flag, p, c, '6', QUESTION_CAST_SPELL, start) ? 1 : -1;
-        if (started < 0) break;
         Plan* plan = &CastPlanFrom(start, c, cost, out);
         if (i == 1) Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(0));  // not the first side
         Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(numbers[t]));
@@ -295,6 +309,7 @@ void MenuPlans(const Question& q, const AnswerList& keys, PlanList& out) {
   int p = q.player;
   Plan& pass = NewPlan(out, PLAN_PASS, 0, 0);
   Push(pass.script, QUESTION_MENU, KeyAnswer('0'));
+  TakeCardsByNumber(flag, DeckSize(flag ? 0 : 1), cardOfNumber);
   TakeManaSources(flag, p);
   if (HasAnswer(keys, KeyAnswer('3'))) LandPlans(flag, p, out);
   CastPlans(flag, p, out);
