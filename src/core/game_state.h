@@ -212,12 +212,16 @@ template <typename Visit>
 inline void ForEachFoundCard(bool isPlayer0, int size, Visit visit) {
   if (size > kMaxNumber) size = kMaxNumber;
   const PlayerRecord& record = players[isPlayer0 ? 0 : 1];
-  bool seen[kMaxNumber + 1] = {};  // the numbers found so far
+  uint64_t seenLow = 0, seenHigh = 0;  // the numbers 0..63 and 64..127 found so far
   int found = 0;
   for (int c = 1; c <= kMaxCards && found < size; ++c) {
     int n = record.stats[c].number;
-    if (static_cast<unsigned>(n - 1) >= static_cast<unsigned>(size) || seen[n]) continue;
-    seen[n] = true;
+    if (static_cast<unsigned>(n - 1) >= static_cast<unsigned>(size)) continue;  // not 1..size
+    uint64_t bit = uint64_t{1} << (n & 63);
+    bool low = n < 64;
+    if (((low ? seenLow : seenHigh) & bit) != 0) continue;
+    seenLow |= low ? bit : 0;
+    seenHigh |= low ? 0 : bit;
     ++found;
     visit(n, c);
   }
