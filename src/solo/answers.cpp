@@ -275,8 +275,9 @@ void SpellTargetAnswers(const Question& q, AnswerList& out) {
 }
 
 void SkillTargetAnswers(const Question& q, AnswerList& out) {
-  NumbersThat(out, q.sideFlag, [&](int c) { return SkillTargetFits(q.side, WithinDeck(q.side, c)); },
-              false);
+  NumbersThat(
+      out, q.sideFlag, [&](int c) { return SkillTargetFits(q.side, WithinDeck(q.side, c)); },
+      false);
 }
 
 void AttackerAnswers(const Question& q, AnswerList& out) {

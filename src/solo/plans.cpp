@@ -239,7 +239,8 @@ void CastPlans(bool flag, int p, PlanList& out) {
       int count = TargetNumbers(o.side, sideFlag, o.zones, o.filter, numbers, kMaxTargetsPerCard);
       for (int t = 0; t < count && Room(out); ++t) {
         Plan* plan = &CastPlanFrom(start, c, cost, out);
-        if (i == 1) Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(0));  // not the first side
+        if (i == 1)
+          Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(0));  // not the first side
         Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(numbers[t]));
         Push(plan->script, QUESTION_CAST_SPELL, NumberAnswer(0));
         plan->side = o.side;
@@ -267,8 +268,8 @@ void SkillPlans(bool flag, int p, PlanList& out) {
         if (side < 0) continue;
         bool sideFlag = side == p ? flag : !flag;
         int16_t numbers[kMaxTargetsPerCard];
-        int count =
-            TargetNumbers(side, sideFlag, TARGET_IN_PLAY, ATTR_CREATURE, numbers, kMaxTargetsPerCard);
+        int count = TargetNumbers(side, sideFlag, TARGET_IN_PLAY, ATTR_CREATURE, numbers,
+                                  kMaxTargetsPerCard);
         for (int t = 0; t < count && Room(out); ++t) {
           Plan& plan = NewPlan(out, PLAN_SKILL, c, 0);
           Push(plan.script, QUESTION_MENU, KeyAnswer('7'));
