@@ -156,9 +156,7 @@ void ExpectWalksFindAsLookups(const char* step) {
   EXPECT_EQ(visits, found) << step;
 }
 
-// Whatever the walks remember of a deck, they find what the lookups find after every step
-// that moves its numbers.
-TEST(WalksByNumber, FindWhatTheLookupsFindAfterEveryChange) {
+TEST(WalksByNumber, FindAsLookupsAfterEveryStepThatWritesNumbers) {
   struct Case {
     const char* step;
     void (*run)();
@@ -185,13 +183,13 @@ TEST(WalksByNumber, FindWhatTheLookupsFindAfterEveryChange) {
   };
   for (const Case& c : cases) {
     DeckOverLeftovers();
-    ExpectWalksFindAsLookups(c.step);  // cards 1..25 carry 1..25 once each
+    ExpectWalksFindAsLookups(c.step);
     c.run();
     ExpectWalksFindAsLookups(c.step);
   }
 }
 
-TEST(WalksByNumber, FindWhatTheLookupsFindInADamagedDeck) {
+TEST(WalksByNumber, FindAsLookupsInADamagedDeck) {
   struct Case {
     const char* what;
     void (*damage)();

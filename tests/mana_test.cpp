@@ -1,5 +1,6 @@
 // Lands, the mana pool, mana burn, and paying costs.
 #include "play/mana.h"
+#include "rules/rules.h"
 
 #include <gtest/gtest.h>
 

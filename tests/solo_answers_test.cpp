@@ -1,6 +1,8 @@
-// The legal-answer generator agrees with the rules: at each kind of question, every answer it
-// offers is accepted by the operation that asks (no refusal line, and the state moves where an
-// accepted answer moves it), and the answers the rules refuse are never offered.
+// The wiring of the legal-answer generator, on hand-built boards: at each kind of question it
+// asks the predicates the operation that asks is judged by, so every answer it offers is accepted
+// (no refusal line, and the state moves where an accepted answer moves it), and the answers the
+// rules refuse are never offered. rules_agreement_test.cpp holds the two together on states
+// reached by random games.
 #include <gtest/gtest.h>
 
 #include <cstring>

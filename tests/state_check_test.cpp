@@ -49,15 +49,6 @@ TEST(CheckedBuildDeathTest, ABrokenInvariantAbortsNamingTheFaultAndTheStep) {
   }
 }
 
-TEST(CheckedBuildDeathTest, AWalkByNumberCatchesNumbersChangedBehindItsBack) {
-  SoundState();
-  int16_t cardOf[kMaxNumber + 1];
-  TakeCardsByNumber(true, 1, cardOf);  // the walk learns that card 1 carries 1
-  players[0].stats[1].number = 2;      // and no ForgetNumbers tells it otherwise
-  EXPECT_DEATH(TakeCardsByNumber(true, 1, cardOf),
-               "vellumar: display numbers changed where the walks by number rely on them");
-}
-
 TEST(CheckedBuildDeathTest, TheTurnChecksTheStateAfterEveryPhase) {
   // A library card's tapped flag is no phase's business, so the fault outlives the BEGINNING
   // work and the check after that first phase finds it.

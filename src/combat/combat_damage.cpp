@@ -9,7 +9,7 @@
 #include "combat/combat.h"
 #include "core/console.h"
 #include "core/game_state.h"
-#include "stack/effects.h"
+#include "stack/stack.h"
 
 namespace {
 
@@ -20,15 +20,15 @@ constexpr int kNumberWidth = 3;
 
 // The two sides of one combat: the attacking player and the defender, each with the flag its
 // display numbers are looked up with.
-struct Sides {
+struct CombatSides {
   int attacker;
   bool attackerFlag;
   int defender;
   bool defenderFlag;
 };
 
-Sides SidesOf(bool isPlayer0, int p) {
-  return Sides{p, isPlayer0, Opponent(p), !isPlayer0};
+CombatSides SidesOf(bool isPlayer0, int p) {
+  return CombatSides{p, isPlayer0, Opponent(p), !isPlayer0};
 }
 
 void WriteHeader(const char* text) {
@@ -57,7 +57,7 @@ bool HasFirstStrike(int p, int c) {
 // The hit of attacker x on blocker y: y absorbs as much as its toughness at this moment (a
 // blocker already at or below 0 adds that much to the damage left). In the first-strike step a
 // blocker brought to 0 without first strike of its own loses its chance to strike back.
-void Hit(const Sides& s, int x, int y, bool firstStrikeStep) {
+void Hit(const CombatSides& s, int x, int y, bool firstStrikeStep) {
   CardStats& attacker = players[s.attacker].stats[x];
   CardStats& blocker = players[s.defender].stats[y];
   int tough = blocker.curToughness;
@@ -70,7 +70,7 @@ void Hit(const Sides& s, int x, int y, bool firstStrikeStep) {
 }
 
 // "A do 2 [first strike ]damage to D  5 = -1.": attacker number i after hitting blocker j.
-void WriteHitLine(const Sides& s, int i, int x, int j, int y, const char* kind) {
+void WriteHitLine(const CombatSides& s, int i, int x, int j, int y, const char* kind) {
   WriteNameAndNumber(s.attacker, i);
   ConWrite(" do ");
   ConWriteInt(players[s.attacker].stats[x].combatDamage);
@@ -85,7 +85,7 @@ void WriteHitLine(const Sides& s, int i, int x, int j, int y, const char* kind) 
 // Attacker x (number i) deals its damage to its first blocker, then to every other creature of
 // the defender blocking it, in increasing number. A first blocker that names no card is passed
 // over; the other blockers are still hit.
-void HitBlockers(const Sides& s, int i, int x, bool firstStrikeStep) {
+void HitBlockers(const CombatSides& s, int i, int x, bool firstStrikeStep) {
   const char* kind = firstStrikeStep ? " first strike damage to " : " damage to ";
   int first = players[s.attacker].stats[x].target;
   int y = FindChosenCard(s.defenderFlag, static_cast<int16_t>(first));
@@ -104,7 +104,7 @@ void HitBlockers(const Sides& s, int i, int x, bool firstStrikeStep) {
 // The defender's creatures with damage left (only first strikers in the first step) strike the
 // attacker each one blocks. A blocker's own damage is not used up: a first striker strikes
 // again in the regular step.
-void DefenceStep(const Sides& s, bool firstStrikeStep) {
+void DefenceStep(const CombatSides& s, bool firstStrikeStep) {
   const char* kind = firstStrikeStep ? " first strike damage to " : " damage to ";
   ForEachCardByNumber(s.defenderFlag, s.defender, [&](int i, int y) {
     const CardStats& blocker = players[s.defender].stats[y];
@@ -129,7 +129,7 @@ void DefenceStep(const Sides& s, bool firstStrikeStep) {
   });
 }
 
-void FirstStrikeAttackStep(const Sides& s) {
+void FirstStrikeAttackStep(const CombatSides& s) {
   ForEachCardByNumber(s.attackerFlag, s.attacker, [&](int i, int x) {
     const CardStats& attacker = players[s.attacker].stats[x];
     if (attacker.combatDamage > 0 && HasFirstStrike(s.attacker, x) && attacker.target > 0)
@@ -139,7 +139,7 @@ void FirstStrikeAttackStep(const Sides& s) {
 
 // Regular attacker damage. A blocked attacker hits its blockers and tramples over with what is
 // left; an unblocked one hits the defender. Both add to total, the blow the defender takes.
-void AttackStep(const Sides& s, int& total) {
+void AttackStep(const CombatSides& s, int& total) {
   ForEachCardByNumber(s.attackerFlag, s.attacker, [&](int i, int x) {
     CardStats& attacker = players[s.attacker].stats[x];
     if (attacker.combatDamage <= 0) return;
@@ -207,7 +207,7 @@ void LeaveCombat(int owner, bool flag, int combatZone, bool blockerSide) {
 }  // namespace
 
 void SnapshotCombatDamage(bool isPlayer0, int p) {
-  Sides s = SidesOf(isPlayer0, p);
+  CombatSides s = SidesOf(isPlayer0, p);
   ConLineEnd();
   ConWrite("[Stack DAMAGE]", kHeaderIndent);
   ConLineEnd();
@@ -223,7 +223,7 @@ void SnapshotCombatDamage(bool isPlayer0, int p) {
 }
 
 void ResolveCombatDamage(bool isPlayer0, int p) {
-  Sides s = SidesOf(isPlayer0, p);
+  CombatSides s = SidesOf(isPlayer0, p);
   ConLineEnd();
   WriteHeader("[RESOLVE DAMAGE]");
   int total = 0;

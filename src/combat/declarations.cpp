@@ -8,6 +8,7 @@
 #include "core/question.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
+#include "rules/rules.h"
 
 namespace {
 
@@ -31,30 +32,6 @@ bool IsCreature(int p, int c) {
   return HasAttribute(p, c, ATTR_CREATURE);
 }
 
-// An attacker: an untapped creature in Play that has been under its owner's control since the
-// turn began (no SICKNESS).
-bool MayAttack(int p, int c) {
-  const PlayerRecord& r = players[p];
-  return c != 0 && r.zone[c] == ZONE_PLAY && IsCreature(p, c) && r.tapped[c] == 0 &&
-         !HasAttribute(p, c, ATTR_SICKNESS);
-}
-
-// A blocker: an untapped creature in Play or already blocking (it may be moved to another
-// attacker). Summoning sickness does not keep a creature from blocking.
-bool MayBlock(int b, int k) {
-  const PlayerRecord& r = players[b];
-  return k != 0 && (r.zone[k] == ZONE_PLAY || r.zone[k] == ZONE_BLOCK) && IsCreature(b, k) &&
-         r.tapped[k] == 0;
-}
-
-// Blocker k of b may stand in front of attacker x of a: x attacks, a flyer is met only by a
-// flyer, and a creature that can't be blocked is met by nothing.
-bool MayBeBlockedBy(int a, int x, int b, int k) {
-  if (x == 0 || players[a].zone[x] != ZONE_ATTACK || !IsCreature(a, x)) return false;
-  if (HasAttribute(a, x, ATTR_FLYING) && !HasAttribute(b, k, ATTR_FLYING)) return false;
-  return !HasAttribute(a, x, ATTR_CANT_BE_BLOCKED);
-}
-
 // Blocker k (number m) leaves its old attacker: every creature of a that fought m first is
 // unblocked again. Spells of a keep their targets, even one that happens to equal m.
 void UnlinkFromAttackers(int a, int16_t m) {
@@ -75,8 +52,7 @@ int16_t ChooseFirstBlocker(bool blockerFlag, int b, int a, int x, int16_t t) {
   int16_t u = AskNumber(a, " Attack to block Creature No#");
   if (u < 0) Shutdown(1);
   int y = FindChosenCard(blockerFlag, u);
-  if (y != 0 && players[b].zone[y] == ZONE_BLOCK && IsCreature(b, y) &&
-      players[b].stats[y].target == t) {
+  if (FirstBlockerFits(b, y, t)) {
     players[a].stats[x].target = players[b].stats[y].number;  // u, unless the flag was switched
   }
   return u;
@@ -88,9 +64,8 @@ void DeclareAttackers(bool isPlayer0, int p) {
   // Choosing to attack in MAIN 1 moves the turn on to ATTACK before anything is tested, so
   // even a refused call skips the rest of MAIN 1 (and its mana burn).
   if (currentPhase == PHASE_MAIN1 || currentPhase == PHASE_ATTACK) currentPhase = PHASE_ATTACK;
+  if (!AttackDeclarable(isPlayer0, p)) return;
   PlayerRecord& record = players[p];
-  bool ownFirstAttack = record.attackDeclared == 0 && activeIsPlayer0 == isPlayer0;
-  if (!ownFirstAttack && currentPhase != PHASE_DECLARE_ATTACK) return;
 
   // The permission holds for the whole call: any number of attackers until the answer 0.
   for (;;) {
@@ -118,8 +93,7 @@ void DeclareBlockers(bool isPlayer0, int p) {
   int a = Opponent(p);
   bool blockerFlag = isPlayer0;
   bool attackerFlag = !isPlayer0;
-  if (players[a].attackDeclared == 0 ||
-      (currentPhase != PHASE_BLOCK && currentPhase != PHASE_DECLARE_BLOCK)) {
+  if (!BlockDeclarable(b)) {
     WriteLine("Can't block now.");
     return;
   }

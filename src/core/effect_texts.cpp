@@ -7,16 +7,12 @@
 // of blue and three of them.
 #include "core/effect_texts.h"
 
+#include "core/card_codes.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/writers.h"
 
 namespace {
-
-// Tap ability codes: above kTapManaBase the card makes mana, at it the ability does nothing,
-// below it (1..9) the ability is free, at 0 and below it costs mana.
-constexpr int kTapManaBase = 10;
-constexpr int kAllCreatures = 100;  // a power amount beyond this works on all creatures
 
 // The number a piece of text is followed by. p1 and p2 are the card's two effect numbers (its
 // power and toughness bytes), a its tap ability code.
@@ -145,7 +141,7 @@ bool Applies(Condition when, int p, int c) {
   int first = stats.power;
   int second = stats.toughness;
   int tap = stats.tapAbilityCode;
-  bool freeTap = tap >= 1 && tap < kTapManaBase;
+  bool freeTap = DecodeTapCode(tap).skill == TAP_FREE;
   switch (when) {
     case WHEN_ALWAYS:
       return true;
@@ -210,7 +206,7 @@ void WriteAmount(Amount amount, int width, int effect, int p, int c) {
       ConWriteInt(tap, width);
       return;
     case AMOUNT_TAP_UNITS_SIZE:
-      ConWriteInt(Magnitude(tap % 10), width);
+      ConWriteInt(TapUnits(tap), width);
       return;
   }
 }
@@ -221,12 +217,6 @@ void WriteRow(const EffectTextRow& row, int p, int c) {
     ConWrite(piece.text);
     WriteAmount(piece.amount, piece.width, row.effect, p, c);
   }
-}
-
-// Mana kind 1..5 of a tap code's tens, 0 (colourless) for any other.
-int TapKind(int tens) {
-  int colour = Magnitude(tens);
-  return (colour >= COLOUR_WHITE && colour <= COLOUR_GREEN) ? colour : MANA_GENERIC;
 }
 
 // count mana symbols of kind, each its letter after an optional ":", in the mana colours.
@@ -250,12 +240,13 @@ void WriteSpellEffect(int p, int c) {
 void WriteCreatureTap(int p, int c) {
   int code = players[p].stats[c].tapAbilityCode;
   ConWrite(" Tap");
-  if (code > kTapManaBase) {
-    WriteTapMana(code % 10, TapKind(code / 10), true);  // the mana it makes
-  } else if (code <= 0) {
+  TapCode tap = DecodeTapCode(code);
+  if (tap.skill == TAP_MANA) {
+    WriteTapMana(tap.amount, tap.kind, true);  // the mana it makes
+  } else if (tap.skill == TAP_PAID) {
     // The mana the ability costs, then what it does.
     ConWrite(",");
-    WriteTapMana(Magnitude(code % 10), TapKind(code / 10), false);
+    WriteTapMana(tap.amount, tap.kind, false);
     ConWrite(":");
   }
   for (const EffectTextRow& row : kCreatureTapTexts) {
@@ -267,5 +258,6 @@ void WriteArtifactTap(int p, int c) {
   int code = players[p].stats[c].tapAbilityCode;
   ConWrite(" Tap");
   if (code > 0) ConWrite(":");
-  if (code > kTapManaBase) WriteTapMana(code % 10, TapKind(code / 10), false);
+  TapCode tap = DecodeTapCode(code);
+  if (tap.skill == TAP_MANA) WriteTapMana(tap.amount, tap.kind, false);
 }

@@ -12,7 +12,6 @@ String255 turnHeader;
 bool activeIsPlayer0;
 uint8_t listedCount;
 StackEntry SpellStack[kStackCapacity];
-int8_t numbersInDeck[2];
 
 void ResetGameState() {
   std::memset(players, 0, sizeof players);
@@ -23,8 +22,6 @@ void ResetGameState() {
   activeIsPlayer0 = false;
   listedCount = 0;
   std::memset(SpellStack, 0, sizeof SpellStack);
-  ForgetNumbers(0);
-  ForgetNumbers(1);
 }
 
 int16_t FindCardByNumber(bool isPlayer0, int16_t n) {

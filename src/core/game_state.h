@@ -205,22 +205,6 @@ inline int DeckSize(int p) {
 // a plan entry can name.
 constexpr int kMaxNumber = 127;
 
-// For each player, a size n whose cards 1..n are known to carry the display numbers 1..n once
-// each (in any order), or 0 when that is not known. A walk by number that finds it so, with n
-// the player's deck size, keeps it; a deck the game makes, shuffles or deals anew among the
-// same places keeps it true, and whatever else writes numbers (a reset, a load, making a card,
-// a test writing them by hand) forgets it with ForgetNumbers. A checked build tests it afresh
-// wherever it is relied on.
-extern int8_t numbersInDeck[2];
-
-inline void ForgetNumbers(int p) {
-  numbersInDeck[p] = 0;
-}
-
-// A checked build's test of numbersInDeck[p]: it writes the fault and aborts when cards 1..n
-// do not carry the numbers 1..n once each.
-void CheckNumbersInDeck(int p);
-
 // Visits each card that some display number k = 1..size (at most kMaxNumber) finds with
 // FindCardByNumber(isPlayer0, k), as visit(k, c), in increasing card index rather than number
 // order: the first card to carry a number is the one found, and once every number has its
@@ -228,20 +212,10 @@ void CheckNumbersInDeck(int p);
 template <typename Visit>
 inline void ForEachFoundCard(bool isPlayer0, int size, Visit visit) {
   if (size > kMaxNumber) size = kMaxNumber;
-  int owner = isPlayer0 ? 0 : 1;
-  const PlayerRecord& record = players[owner];
-  if (size > 0 && size == numbersInDeck[owner]) {
-    // Cards 1..size carry 1..size once each: each is the first to carry its number.
-#ifdef VELLUMAR_CHECKED
-    CheckNumbersInDeck(owner);
-#endif
-    for (int c = 1; c <= size; ++c) visit(static_cast<int>(record.stats[c].number), c);
-    return;
-  }
+  const PlayerRecord& record = players[isPlayer0 ? 0 : 1];
   uint64_t seenLow = 0, seenHigh = 0;  // the numbers 0..63 and 64..127 found so far
   int found = 0;
-  int c = 1;
-  for (; c <= kMaxCards && found < size; ++c) {
+  for (int c = 1; c <= kMaxCards && found < size; ++c) {
     int n = record.stats[c].number;
     if (static_cast<unsigned>(n - 1) >= static_cast<unsigned>(size)) continue;  // not 1..size
     uint64_t bit = uint64_t{1} << (n & 63);
@@ -252,9 +226,6 @@ inline void ForEachFoundCard(bool isPlayer0, int size, Visit visit) {
     ++found;
     visit(n, c);
   }
-  // Every one of cards 1..size gave a number of its own in 1..size.
-  if (size > 0 && found == size && c == size + 1 && size == DeckSize(owner))
-    numbersInDeck[owner] = static_cast<int8_t>(size);
 }
 
 // Which card each display number finds: cardOf[k] = FindCardByNumber(isPlayer0, k) for

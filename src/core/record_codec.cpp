@@ -61,9 +61,6 @@ void EncodePlayerRecord(const PlayerRecord& r, uint8_t out[kDeckFileSize]) {
 
 void DecodePlayerRecord(const uint8_t in[kDeckFileSize], PlayerRecord& r) {
   std::memset(&r, 0, sizeof r);  // the unused element 0 of each card array stays zero
-  for (int p = 0; p < 2; ++p) {
-    if (&r == &players[p]) ForgetNumbers(p);
-  }
   std::memcpy(&r.version, in + kOffVersion, sizeof r.version);
   std::memcpy(&r.name, in + kOffName, sizeof r.name);
   std::memcpy(&r.cards[1], in + kOffCards, kMaxCards * sizeof(CardAttributes));

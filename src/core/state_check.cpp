@@ -161,22 +161,6 @@ void NumbersChangedInWalk() {
   WriteAll(STDERR_FILENO, text, sizeof text - 1);
   std::abort();
 }
-
-void CheckNumbersInDeck(int p) {
-  int size = numbersInDeck[p];
-  bool seen[kMaxCards + 1] = {};
-  bool kept = size >= 1 && size <= kMaxCards;
-  for (int c = 1; c <= size && kept; ++c) {
-    int n = players[p].stats[c].number;
-    kept = n >= 1 && n <= size && !seen[n];
-    if (kept) seen[n] = true;
-  }
-  if (kept) return;
-  ConFlush();
-  const char text[] = "vellumar: display numbers changed where the walks by number rely on them\n";
-  WriteAll(STDERR_FILENO, text, sizeof text - 1);
-  std::abort();
-}
 #else
 void CheckStateAfter(const char*) {}
 #endif

@@ -121,7 +121,6 @@ void ClearCard(int p, int c) {
   std::memset(&r.costs[c], 0, sizeof r.costs[c]);
   std::memset(&r.stats[c], 0, sizeof r.stats[c]);
   r.stats[c].number = static_cast<int8_t>(c);
-  ForgetNumbers(p);
 }
 
 void MakeLand(GenerationRun& run, int p, int c) {

@@ -84,8 +84,6 @@ void ReturnToLibrary(int p, int c) {
 void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
   int n = DeckSize(p);
   int exchanges = count == 0 ? kFullShuffle : count;
-  // Exchanges among cards 1..n keep them carrying 1..n once each when they did.
-  if (numbersInDeck[p] != n) ForgetNumbers(p);
   // The numbers are looked up among the cards of the flag's player, which an exchange changes
   // only when that is p; then only the two numbers exchanged can find other cards.
   int16_t cardOf[kMaxNumber + 1];

@@ -110,7 +110,6 @@ int LoadDeck() {
   // The record comes back whole, as it was saved; the plan travels inside it.
   players[p] = loaded;
   deckPlans[p] = loaded.savedPlan;
-  ForgetNumbers(p);
   return p == 0 ? '1' : '2';
 }
 
@@ -133,7 +132,6 @@ int ListDeckFile(const char* path) {
   }
   players[0] = loaded;
   deckPlans[0] = loaded.savedPlan;
-  ForgetNumbers(0);
   ConWriteStr(players[0].name);
   ConLineEnd();
   ListDeck(0, false);

@@ -55,10 +55,6 @@ int SuggestedCount(int deckSize) {
 
 bool AskDeckPlan(DeckPlan& plan) {
   DeckPlan kept = plan;
-  // A new deck size: the walks by number learn again what the numbers of the deck are.
-  for (int p = 0; p < 2; ++p) {
-    if (&plan == &deckPlans[p]) ForgetNumbers(p);
-  }
   do {
     WritePlanLine(plan);
     // The questions of the plan dialogue are the game's own wording, missing blanks and all.

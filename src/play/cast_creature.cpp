@@ -6,21 +6,8 @@
 #include "core/zone_listing.h"
 #include "play/casting.h"
 #include "play/mana.h"
+#include "rules/rules.h"
 #include "stack/stack.h"
-
-namespace {
-
-bool Affordable(int p, int c) {
-  const PlayerRecord& r = players[p];
-  return r.stats[c].totalCost <= r.manaTotal && CanPayCost(r.costs[c].mana, r.manaPool);
-}
-
-}  // namespace
-
-bool CastableAtSorcerySpeed(bool isPlayer0) {
-  bool mainPhase = currentPhase == PHASE_MAIN1 || currentPhase == PHASE_MAIN2;
-  return StackZoneEmpty() && mainPhase && activeIsPlayer0 == isPlayer0;
-}
 
 void CastPermanent(int p, int c, uint8_t tapped) {
   PlayerRecord& r = players[p];
@@ -57,12 +44,10 @@ void CastCreature(bool isPlayer0, int p) {
     Ask(QUESTION_CAST_CREATURE, p, isPlayer0);
     n = ConReadNumber();
     int c = ChosenCardOf(isPlayer0, p, n);
-    bool asInstant = c != 0 && HasAttribute(p, c, ATTR_AS_INSTANT);
-    if (!CastableAtSorcerySpeed(isPlayer0) && !asInstant) {
+    if (!CreatureTimingAllows(isPlayer0, p, c)) {
       if (n > 0)
         WriteNameLine(p, " can't play creature now. Stack not empty or not in main phase.");
-    } else if (c != 0 && r.zone[c] == ZONE_HAND && HasAttribute(p, c, ATTR_CREATURE) &&
-               Affordable(p, c)) {
+    } else if (CastableCreature(p, c)) {
       CastPermanent(p, c, 0);  // a creature arrives untapped
     } else if (n > 0) {
       // One refusal for a card not in the hand, not a creature or not payable; it starts on

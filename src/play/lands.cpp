@@ -5,15 +5,12 @@
 #include "core/writers.h"
 #include "core/zone_listing.h"
 #include "play/mana.h"
+#include "rules/rules.h"
 
 namespace {
 
 constexpr int kPoolCounterMax = 127;  // one kind's counter saturates here instead of wrapping
 constexpr int kManaTotalMax = 32767;  // and the total here
-
-bool InMainPhase() {
-  return currentPhase == PHASE_MAIN1 || currentPhase == PHASE_MAIN2;
-}
 
 // Mana is burnt at the end of these phases only; elsewhere it stays into the next phase.
 bool PhaseBurnsMana() {
@@ -80,13 +77,12 @@ void PlayLand(bool isPlayer0, int p) {
   Ask(QUESTION_PLAY_LAND, p, isPlayer0);
   int16_t n = ConReadNumber();
   PlayerRecord& r = players[p];
-  // Whose turn it is needs no test: BEGINNING forbids the other player a land.
-  if (r.landPlayed != 0 || !StackZoneEmpty() || !InMainPhase()) {
+  if (!LandPlayAllowed(p)) {
     WriteNameLine(p, " can't play land now or stack not empty or not in main phase.");
     return;
   }
   int c = ChosenCardOf(isPlayer0, p, n);
-  if (c == 0 || r.zone[c] != ZONE_HAND || !HasAttribute(p, c, ATTR_LAND)) {
+  if (!PlayableLand(p, c)) {
     WriteNameLine(p, ",Land not in hands or It not a land.");  // the game's own wording
     return;
   }
@@ -107,9 +103,8 @@ void TapLands(bool isPlayer0, int p) {
     Ask(QUESTION_TAP_LAND, p, isPlayer0);
     n = ConReadNumber();
     int c = ChosenCardOf(isPlayer0, p, n);
-    PlayerRecord& r = players[p];
-    if (c != 0 && r.zone[c] == ZONE_PLAY && HasAttribute(p, c, ATTR_LAND) && r.tapped[c] == 0) {
-      r.tapped[c] = 1;
+    if (TappableLand(p, c)) {
+      players[p].tapped[c] = 1;
       AddManaOf(p, c, 1);
     } else if (n > 0) {
       WriteNameLine(p, " Can't play no land or tap.");  // the game's own wording

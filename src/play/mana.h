@@ -32,10 +32,7 @@ void WriteNothingToDo();
 // their pools, and the pools empty.
 void ApplyManaBurn();
 
-// True when pool can pay cost: each colour from its own kind, the generic amount from what is
-// left of every kind.
-bool CanPayCost(const int8_t cost[6], const int8_t pool[6]);
-
 // Takes cost out of pool: the coloured amounts first, then the generic amount one mana of each
-// kind per pass, colourless first. A cost the pool cannot pay is reported and changes nothing.
+// kind per pass, colourless first. A cost the pool cannot pay (CanPayCost) is reported and
+// changes nothing.
 void PayCost(const int8_t cost[6], int8_t pool[6]);

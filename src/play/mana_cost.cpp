@@ -4,16 +4,7 @@
 #include "core/game_state.h"
 #include "core/writers.h"
 #include "play/mana.h"
-
-bool CanPayCost(const int8_t cost[6], const int8_t pool[6]) {
-  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) {
-    if (cost[k] > pool[k]) return false;
-  }
-  // What the generic amount can draw on: the colourless mana and every colour's surplus.
-  int spare = pool[MANA_GENERIC];
-  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) spare += pool[k] - cost[k];
-  return cost[MANA_GENERIC] <= spare;
-}
+#include "rules/rules.h"
 
 void PayCost(const int8_t cost[6], int8_t pool[6]) {
   if (!CanPayCost(cost, pool)) {

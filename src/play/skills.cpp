@@ -6,12 +6,10 @@
 #include "core/zone_listing.h"
 #include "play/casting.h"
 #include "play/mana.h"
+#include "rules/rules.h"
 #include "stack/stack.h"
 
 namespace {
-
-constexpr int kManaSkillAbove = 10;  // codes above produce mana; 1..9 free effects; <= 0 paid
-constexpr int kNoSkillCode = 10;
 
 // The permanent leaves its zone for the stack, tapped, and remembers where it was.
 void PutSkillOnStack(int p, int c) {
@@ -23,20 +21,12 @@ void PutSkillOnStack(int p, int c) {
   r.hasActed = 1;
 }
 
-// A power skill: the card's green cost aims it at its owner's creatures, a black cost at the
-// opponent's; with neither, or a refused target, nothing happens.
+// A power skill aims at the creatures of the side PowerSkillSide names; with none, or a
+// refused target, nothing happens.
 void UsePowerSkill(bool isPlayer0, int p, int c) {
-  const int8_t* cost = players[p].costs[c].mana;
-  bool own;
-  if (cost[MANA_GREEN] > 0) {
-    own = true;
-  } else if (cost[MANA_BLACK] > 0) {
-    own = false;
-  } else {
-    return;
-  }
-  bool sideFlag = own ? isPlayer0 : !isPlayer0;
-  int side = own ? p : Opponent(p);
+  int side = PowerSkillSide(p, c);
+  if (side < 0) return;
+  bool sideFlag = side == p ? isPlayer0 : !isPlayer0;
   for (int zone = ZONE_PLAY; zone <= ZONE_BLOCK; ++zone)
     ListZone(sideFlag, side, zone, ATTR_CREATURE);
   WriteNothingToDo();
@@ -47,49 +37,43 @@ void UsePowerSkill(bool isPlayer0, int p, int c) {
   q.sideFlag = sideFlag;
   q.card = static_cast<int16_t>(c);
   int16_t t = ConReadNumber();
-  int target = ChosenCardOf(sideFlag, side, t);
-  if (target == 0 || !InPlay(players[side].zone[target]) ||
-      !HasAttribute(side, target, ATTR_CREATURE))
-    return;
+  if (!SkillTargetFits(side, ChosenCardOf(sideFlag, side, t))) return;
   PutSkillOnStack(p, c);
   players[p].stats[c].skillTarget = static_cast<int8_t>(t);
 }
 
-// A paid skill costs its amount in its colour (any other colour value is colourless). The
-// code is widened first: -128 is colourless, amount 8. Division truncates toward zero and
-// the remainder keeps the code's sign, as the encoding wants.
-void UsePaidSkill(int p, int c, int code) {
-  int colour = code / 10;
-  if (colour < 0) colour = -colour;
-  int amount = code % 10;
-  if (amount < 0) amount = -amount;
-  int8_t skillCost[kManaKinds] = {};
-  int kind = (colour >= COLOUR_WHITE && colour <= COLOUR_GREEN) ? colour : MANA_GENERIC;
-  skillCost[kind] = static_cast<int8_t>(amount);
+// A paid skill costs its amount in its kind; one the pool cannot pay does nothing.
+void UsePaidSkill(int p, int c, const TapCode& tap) {
+  if (!PaidSkillPayable(p, tap)) return;
+  int8_t skillCost[kManaKinds];
+  PaidSkillCost(tap, skillCost);
   PlayerRecord& r = players[p];
-  if (amount > r.manaTotal || !CanPayCost(skillCost, r.manaPool)) return;
   r.tapped[c] = 1;
-  SpendMana(p, amount);
+  SpendMana(p, tap.amount);
   PayCost(skillCost, r.manaPool);
   PutSkillOnStack(p, c);  // taps again, harmlessly, and moves it
 }
 
-// A usable creature or artifact: whatever its skill does, nothing is written.
+// A ready creature or artifact: whatever its skill does, nothing is written.
 void UseSkillOf(bool isPlayer0, int p, int c) {
-  const CardStats& s = players[p].stats[c];
-  if (s.hasTapAbility <= 0 || s.tapAbilityCode == kNoSkillCode) return;
-  int code = s.tapAbilityCode;
-  if (code > kManaSkillAbove) {
-    players[p].tapped[c] = 1;
-    AddManaOf(p, c, code % 10);  // the tens digit does not matter here
-  } else if (code >= 1) {
-    if (HasAttribute(p, c, ATTR_DRAW_AND_DISCARD)) {
-      PutSkillOnStack(p, c);
-    } else if (HasAttribute(p, c, ATTR_POWER)) {
-      UsePowerSkill(isPlayer0, p, c);
-    }
-  } else {
-    UsePaidSkill(p, c, code);
+  TapCode tap = TapSkillOf(p, c);
+  switch (tap.skill) {
+    case TAP_NOTHING:
+      return;
+    case TAP_MANA:
+      players[p].tapped[c] = 1;
+      AddManaOf(p, c, tap.amount);  // the kinds the card carries, not the tens digit
+      return;
+    case TAP_FREE:
+      if (HasAttribute(p, c, ATTR_DRAW_AND_DISCARD)) {
+        PutSkillOnStack(p, c);
+      } else if (HasAttribute(p, c, ATTR_POWER)) {
+        UsePowerSkill(isPlayer0, p, c);
+      }
+      return;
+    case TAP_PAID:
+      UsePaidSkill(p, c, tap);
+      return;
   }
 }
 
@@ -108,12 +92,9 @@ void UseSkill(bool isPlayer0, int p) {
     Ask(QUESTION_USE_SKILL, p, isPlayer0);
     n = ConReadNumber();
     int c = ChosenCardOf(isPlayer0, p, n);
-    bool usable = c != 0 && InPlay(r.zone[c]) && r.tapped[c] == 0;
-    bool permanent =
-        c != 0 && (HasAttribute(p, c, ATTR_CREATURE) || HasAttribute(p, c, ATTR_ARTIFACT));
-    if (usable && permanent && !HasAttribute(p, c, ATTR_SICKNESS)) {
+    if (SkillReady(p, c)) {
       UseSkillOf(isPlayer0, p, c);
-    } else if (usable && HasAttribute(p, c, ATTR_LAND)) {
+    } else if (LandTapsAsSkill(p, c)) {
       r.tapped[c] = 1;
       AddManaOf(p, c, 1);
     } else if (n > 0) {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "core/decimal.h"
 #include "core/question.h"
+#include "rules/rules.h"
 
 constexpr int kAnswerTextCapacity = 15;
 constexpr int kMaxAnswers = 128;  // every number of a full deck, and 0
@@ -22,11 +25,36 @@ struct AnswerList {
 // True when the question is read as a line (numbers, names), false for a key.
 bool IsLineQuestion(QuestionKind kind);
 
-Answer KeyAnswer(char key);
-Answer NumberAnswer(int number);
+// The answers are made and compared at every question a computer player meets, so these few
+// are inline.
+inline Answer KeyAnswer(char key) {
+  Answer answer{};
+  answer.length = 1;
+  answer.text[0] = key;
+  return answer;
+}
+
+inline Answer NumberAnswer(int number) {
+  char digits[kIntTextCapacity];
+  Answer answer{};
+  answer.length = static_cast<uint8_t>(FormatInt(number, digits));
+  std::memcpy(answer.text, digits, answer.length);
+  return answer;
+}
+
 Answer TextAnswer(const char* text);
-bool SameAnswer(const Answer& a, const Answer& b);
-bool HasAnswer(const AnswerList& list, const Answer& answer);
+
+inline bool SameAnswer(const Answer& a, const Answer& b) {
+  return a.length == b.length && std::memcmp(a.text, b.text, a.length) == 0;
+}
+
+inline bool HasAnswer(const AnswerList& list, const Answer& answer) {
+  for (int i = 0; i < list.count; ++i) {
+    if (SameAnswer(list.items[i], answer)) return true;
+  }
+  return false;
+}
+
 // The number a number answer stands for (0 for anything else).
 int AnswerNumber(const Answer& answer);
 
@@ -37,26 +65,29 @@ int AnswerNumber(const Answer& answer);
 // Questions the computer players never reach (file names) have no answers.
 void LegalAnswers(const Question& q, AnswerList& out);
 
-// ---- Rules the answers rest on, shared by the plans ----------------------------------------
-// The lookups below read a table of which card each number names and whether the stack zone
-// is empty, taken from the state by LegalAnswers (and by this, for other callers; each part is
-// read at its first lookup); the state must not change between the taking and the lookups.
-void TakeNumberTable();
+// ---- The rules' lookups and predicates, as the answers and the plans ask them ----------------
 // The card a number names among player 0's (flag) or player 1's cards, as FindChosenCard.
 int PromptCard(bool flag, int number);
 // The card of player p a typed number names at a card prompt, with the lookup of the prompt.
 int CardByPromptNumber(bool flag, int p, int number);
-// Cards may be cast at sorcery speed by the player of flag now.
-bool SorcerySpeed(bool flag);
-// A land may be played now by p (turn, stack and phase allow it).
-bool LandPlayAllowed(int p);
-// Creature x of a may be blocked by creature k of b.
-bool BlockableBy(int a, int x, int b, int k);
-// Card c of p may attack now.
-bool AttackerReady(int p, int c);
-// Card c of b may be placed as a blocker.
-bool BlockerReady(int b, int c);
-// Card c of side is a legal spell target in zones with filter (0 for any card).
-bool TargetFits(int side, int c, uint8_t zones, int filter);
 // Numbers of the cards of side that are legal targets; returns the count.
 int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* out, int capacity);
+
+// The rules (rules/rules.h, which also gives LandPlayAllowed and TargetFits) under the names the
+// computer players have called them by.
+// Cards may be cast at sorcery speed by the player of flag now.
+inline bool SorcerySpeed(bool flag) {
+  return CastableAtSorcerySpeed(flag);
+}
+// Creature x of a may be blocked by creature k of b.
+inline bool BlockableBy(int a, int x, int b, int k) {
+  return MayBeBlockedBy(a, x, b, k);
+}
+// Card c of p may attack now.
+inline bool AttackerReady(int p, int c) {
+  return MayAttack(p, c);
+}
+// Card c of b may be placed as a blocker.
+inline bool BlockerReady(int b, int c) {
+  return MayBlock(b, c);
+}

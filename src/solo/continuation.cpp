@@ -28,7 +28,6 @@ struct GameState {
   uint8_t currentPhase;
   bool activeIsPlayer0;
   uint8_t listedCount;
-  int8_t numbersInDeck[2];
   int lastAsked;
 };
 
@@ -58,7 +57,6 @@ void Take(GameState& s) {
   s.currentPhase = currentPhase;
   s.activeIsPlayer0 = activeIsPlayer0;
   s.listedCount = listedCount;
-  std::memcpy(s.numbersInDeck, numbersInDeck, sizeof numbersInDeck);
   s.lastAsked = LastAsked();
 }
 
@@ -72,17 +70,24 @@ void PutBack(const GameState& s) {
   currentPhase = s.currentPhase;
   activeIsPlayer0 = s.activeIsPlayer0;
   listedCount = s.listedCount;
-  std::memcpy(numbersInDeck, s.numbersInDeck, sizeof numbersInDeck);
   ActFor(s.lastAsked);
-  TakeNumberTable();  // the prompt numbers the solo players looked up belong to another state
 }
 
-// The same state, apart from what is only remembered about it (whether the numbers are known
-// to run 1..n, which a rearrangement of the unseen cards may leave unknown on one side only).
+// The same stack, entry by entry (an entry's padding byte is no part of the game).
+bool SameStack(const StackEntry* a, const StackEntry* b) {
+  for (int i = 0; i < kStackCapacity; ++i) {
+    if (a[i].isPlayer0 != b[i].isPlayer0 || a[i].slot != b[i].slot ||
+        a[i].cardNumber != b[i].cardNumber)
+      return false;
+  }
+  return true;
+}
+
+// The same state, field by field.
 bool Same(const GameState& a, const GameState& b) {
   return std::memcmp(a.players, b.players, sizeof a.players) == 0 &&
          std::memcmp(a.deckPlans, b.deckPlans, sizeof a.deckPlans) == 0 &&
-         std::memcmp(a.stack, b.stack, sizeof a.stack) == 0 &&
+         SameStack(a.stack, b.stack) &&
          std::memcmp(&a.turnHeader, &b.turnHeader, sizeof a.turnHeader) == 0 &&
          a.random.state == b.random.state && a.turnCounter == b.turnCounter &&
          a.currentPhase == b.currentPhase && a.activeIsPlayer0 == b.activeIsPlayer0 &&

@@ -2,13 +2,13 @@
 // "use skill No#" taps alike, one colour's needs at a time and then the generic amount.
 #include "solo/plans.h"
 
+#include <cassert>
+
 #include "core/game_state.h"
-#include "play/casting.h"
-#include "play/mana.h"
+#include "rules/rules.h"
 
 namespace {
 
-constexpr int kManaSkillAbove = 10;
 constexpr int kMaxTargetsPerCard = 8;  // targets tried for one card, strongest first is not
                                        // known here, so the first in number order
 
@@ -16,97 +16,133 @@ void Push(Script& script, QuestionKind kind, const Answer& answer) {
   if (script.count < kScriptCapacity) script.steps[script.count++] = ScriptStep{kind, answer};
 }
 
-// The number player p types for card c with flag, or 0 when the prompt would not find it.
+// Which card each number finds among the cards of the menu's flag, taken by MenuPlans when it
+// starts: planning changes nothing in the state, so the numbers cannot change under it.
+int16_t cardOfNumber[kMaxNumber + 1];
+
+// The number player p types for card c with the menu's flag, or 0 when the prompt would not
+// find it (CardByPromptNumber).
 int NumberOf(bool flag, int p, int c) {
   int n = players[p].stats[c].number;
-  return CardByPromptNumber(flag, p, n) == c ? n : 0;
+  int found = n >= 1 && n <= DeckSize(flag ? 0 : 1) ? cardOfNumber[n] : 0;
+  if (found > DeckSize(p)) found = 0;
+#ifdef VELLUMAR_CHECKED
+  assert(found == CardByPromptNumber(flag, p, n));
+#endif
+  return found == c ? n : 0;
 }
 
 // Mana card c of p makes when tapped through "use skill No#": a land's 1 or a producer's
 // amount; 0 when tapping it there makes none.
 int ManaYield(int p, int c) {
-  const PlayerRecord& r = players[p];
-  if (!InPlay(r.zone[c]) || r.tapped[c] != 0) return 0;
-  bool permanent = HasAttribute(p, c, ATTR_CREATURE) || HasAttribute(p, c, ATTR_ARTIFACT);
-  if (permanent && !HasAttribute(p, c, ATTR_SICKNESS)) {
-    const CardStats& s = r.stats[c];
-    return s.hasTapAbility > 0 && s.tapAbilityCode > kManaSkillAbove ? s.tapAbilityCode % 10 : 0;
+  if (SkillReady(p, c)) {
+    TapCode tap = TapSkillOf(p, c);
+    return tap.skill == TAP_MANA ? tap.amount : 0;
   }
-  return HasAttribute(p, c, ATTR_LAND) ? 1 : 0;
+  return LandTapsAsSkill(p, c) ? 1 : 0;
 }
 
-int KindCount(int p, int c) {
-  int kinds = 0;
-  for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind) kinds += HasAttribute(p, c, kind);
-  return kinds;
+// A card "use skill No#" can tap for mana, with what it makes and the mana kinds it carries
+// (bit k for kind k, as AddManaOf adds them).
+struct ManaSource {
+  int16_t card;
+  int16_t number;  // the number its player types for it
+  int yield;
+  unsigned kinds;
+  int kindCount;
+};
+
+// The mana sources of the player planned for, in card order, taken once by MenuPlans: nothing
+// changes the state while the plans are made.
+ManaSource sources[kMaxCards];
+int sourceCount;
+
+void TakeManaSources(bool flag, int p) {
+  sourceCount = 0;
+  for (int c = 1; c <= DeckSize(p); ++c) {
+    int yield = ManaYield(p, c);
+    if (yield <= 0) continue;
+    int n = NumberOf(flag, p, c);
+    if (n == 0) continue;
+    ManaSource& s = sources[sourceCount++];
+    s.card = static_cast<int16_t>(c);
+    s.number = static_cast<int16_t>(n);
+    s.yield = yield;
+    s.kinds = 0;
+    s.kindCount = 0;
+    for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind) {
+      if (!HasAttribute(p, c, kind)) continue;
+      s.kinds |= 1u << (kind - ATTR_COLORLESS);
+      ++s.kindCount;
+    }
+  }
 }
 
 // Finds sources that make the pool pay cost (and total); appends their "use skill No#" answers
 // to script. Card spare is never tapped (the permanent whose paid skill this pays for). False,
 // with script unchanged, when they cannot pay it.
-bool PlanPayment(bool flag, int p, const int8_t cost[kManaKinds], int total, int spare,
-                 Script& script) {
+bool PlanPayment(int p, const int8_t cost[kManaKinds], int total, int spare, Script& script) {
   const PlayerRecord& r = players[p];
   int8_t pool[kManaKinds];
   for (int k = 0; k < kManaKinds; ++k) pool[k] = r.manaPool[k];
   int poolTotal = r.manaTotal;
-  bool used[kMaxCards + 1] = {};
+  bool used[kMaxCards];
+  for (int i = 0; i < sourceCount; ++i) used[i] = false;
   int chosen[kMaxCards];
   int chosenCount = 0;
-  int size = DeckSize(p);
-  auto tap = [&](int c) {
-    int amount = ManaYield(p, c);
-    used[c] = true;
-    chosen[chosenCount++] = c;
-    poolTotal += amount;
-    for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind)
-      if (HasAttribute(p, c, kind)) pool[kind - ATTR_COLORLESS] += static_cast<int8_t>(amount);
+  auto tap = [&](int i) {
+    const ManaSource& s = sources[i];
+    used[i] = true;
+    chosen[chosenCount++] = i;
+    poolTotal += s.yield;
+    for (int k = 0; k < kManaKinds; ++k)
+      if ((s.kinds >> k) & 1u) pool[k] += static_cast<int8_t>(s.yield);
   };
-  auto usable = [&](int c) {
-    return c != spare && !used[c] && ManaYield(p, c) > 0 && NumberOf(flag, p, c) != 0;
-  };
-  // Each colour from sources of that colour, those of one colour first.
+  auto usable = [&](int i) { return sources[i].card != spare && !used[i]; };
+  // Each colour from sources of that colour, those of the fewest kinds first.
   for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) {
     while (cost[k] > pool[k]) {
-      int best = 0;
-      for (int c = 1; c <= size; ++c) {
-        if (!usable(c) || !HasAttribute(p, c, ATTR_COLORLESS + k)) continue;
-        if (best == 0 || KindCount(p, c) < KindCount(p, best)) best = c;
+      int best = -1;
+      for (int i = 0; i < sourceCount; ++i) {
+        if (!usable(i) || ((sources[i].kinds >> k) & 1u) == 0) continue;
+        if (best < 0 || sources[i].kindCount < sources[best].kindCount) best = i;
       }
-      if (best == 0) return false;
+      if (best < 0) return false;
       tap(best);
     }
   }
   // The generic amount from whatever is left, sources of colours the cost does not ask first.
+  unsigned needed = 0;
+  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k)
+    if (cost[k] > 0) needed |= 1u << k;
   while (!(CanPayCost(cost, pool) && total <= poolTotal)) {
-    int best = 0;
-    for (int c = 1; c <= size && best == 0; ++c) {
-      if (!usable(c)) continue;
-      bool needed = false;
-      for (int k = MANA_WHITE; k <= MANA_GREEN; ++k)
-        needed = needed || (cost[k] > 0 && HasAttribute(p, c, ATTR_COLORLESS + k));
-      if (!needed) best = c;
+    int best = -1;
+    for (int i = 0; i < sourceCount && best < 0; ++i) {
+      if (usable(i) && (sources[i].kinds & needed) == 0) best = i;
     }
-    for (int c = 1; c <= size && best == 0; ++c) {
-      if (usable(c)) best = c;
+    for (int i = 0; i < sourceCount && best < 0; ++i) {
+      if (usable(i)) best = i;
     }
-    if (best == 0) return false;
+    if (best < 0) return false;
     tap(best);
   }
   if (chosenCount == 0) return true;
   Push(script, QUESTION_MENU, KeyAnswer('7'));
   for (int i = 0; i < chosenCount; ++i)
-    Push(script, QUESTION_USE_SKILL, NumberAnswer(NumberOf(flag, p, chosen[i])));
+    Push(script, QUESTION_USE_SKILL, NumberAnswer(sources[chosen[i]].number));
   return true;
 }
 
 Plan& NewPlan(PlanList& out, PlanKind kind, int card, int cost) {
+  // Only the steps below a script's count are ever read, so the rest is left as it is.
   Plan& plan = out.items[out.count++];
-  plan = Plan{};
   plan.kind = kind;
   plan.card = static_cast<int16_t>(card);
   plan.side = -1;
+  plan.target = 0;
   plan.cost = static_cast<int16_t>(cost);
+  plan.script.count = 0;
+  plan.script.next = 0;
   return plan;
 }
 
@@ -119,7 +155,7 @@ void LandPlans(bool flag, int p, PlanList& out) {
   int seenKinds[kMaxCards];
   int seen = 0;
   for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
-    if (players[p].zone[c] != ZONE_HAND || !HasAttribute(p, c, ATTR_LAND)) continue;
+    if (!PlayableLand(p, c)) continue;
     int n = NumberOf(flag, p, c);
     if (n == 0) continue;
     int kinds = 0;  // one plan for each set of land kinds
@@ -135,43 +171,50 @@ void LandPlans(bool flag, int p, PlanList& out) {
   }
 }
 
-// The plan that taps, presses key, names card n and then follows with the given tail.
-bool StartCast(bool flag, int p, int c, Plan& plan, char key, QuestionKind prompt) {
+// The start of a cast of card c: the taps that pay for it, the key, card c's number. False
+// when its cost cannot be paid.
+bool StartCast(bool flag, int p, int c, char key, QuestionKind prompt, Script& start) {
   const PlayerRecord& r = players[p];
-  if (!PlanPayment(flag, p, r.costs[c].mana, r.stats[c].totalCost, 0, plan.script)) return false;
-  if (plan.script.count > 0) Push(plan.script, QUESTION_USE_SKILL, NumberAnswer(0));
-  Push(plan.script, QUESTION_MENU, KeyAnswer(key));
-  Push(plan.script, prompt, NumberAnswer(NumberOf(flag, p, c)));
+  start.count = 0;
+  start.next = 0;
+  if (!PlanPayment(p, r.costs[c].mana, r.stats[c].totalCost, 0, start)) return false;
+  if (start.count > 0) Push(start, QUESTION_USE_SKILL, NumberAnswer(0));
+  Push(start, QUESTION_MENU, KeyAnswer(key));
+  Push(start, prompt, NumberAnswer(NumberOf(flag, p, c)));
   return true;
 }
 
-// A new cast plan for card c, started by StartCast; null (and no plan added) when it cannot be
-// paid for.
+// A new cast plan for card c that begins with start.
+Plan& CastPlanFrom(const Script& start, int c, int cost, PlanList& out) {
+  Plan& plan = NewPlan(out, PLAN_CAST, c, cost);
+  plan.script.count = start.count;
+  for (int i = 0; i < start.count; ++i) plan.script.steps[i] = start.steps[i];
+  return plan;
+}
+
+// A new cast plan for card c; null (and no plan added) when it cannot be paid for.
 Plan* TryCastPlan(bool flag, int p, int c, int cost, char key, QuestionKind prompt,
                   PlanList& out) {
-  Plan& plan = NewPlan(out, PLAN_CAST, c, cost);
-  if (StartCast(flag, p, c, plan, key, prompt)) return &plan;
-  --out.count;
-  return nullptr;
+  Script start;
+  if (!StartCast(flag, p, c, key, prompt, start)) return nullptr;
+  return &CastPlanFrom(start, c, cost, out);
 }
 
 void CastPlans(bool flag, int p, PlanList& out) {
   const PlayerRecord& r = players[p];
-  bool sorcerySpeed = SorcerySpeed(flag);
   for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
     if (r.zone[c] != ZONE_HAND || NumberOf(flag, p, c) == 0) continue;
     int cost = r.stats[c].totalCost;
     bool creature = HasAttribute(p, c, ATTR_CREATURE);
     bool artifact = HasAttribute(p, c, ATTR_ARTIFACT);
     bool spell = HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT);
-    bool asInstant = HasAttribute(p, c, ATTR_AS_INSTANT);
-    if (creature && (sorcerySpeed || asInstant)) {
+    // Paying is planned by PlanPayment, which taps what the pool lacks.
+    if (creature && CreatureTimingAllows(flag, p, c)) {
       if (Plan* plan = TryCastPlan(flag, p, c, cost, '5', QUESTION_CAST_CREATURE, out))
         Push(plan->script, QUESTION_CAST_CREATURE, NumberAnswer(0));
       continue;
     }
-    bool anyTime = asInstant || HasAttribute(p, c, ATTR_INSTANT);
-    if (!(sorcerySpeed || anyTime) || !Room(out)) continue;
+    if (!SpellTimingAllows(flag, p, c) || !Room(out)) continue;
     if (artifact) {
       if (Plan* plan = TryCastPlan(flag, p, c, cost, '6', QUESTION_CAST_SPELL, out))
         Push(plan->script, QUESTION_CAST_SPELL, NumberAnswer(0));
@@ -185,15 +228,19 @@ void CastPlans(bool flag, int p, PlanList& out) {
         Push(plan->script, QUESTION_CAST_SPELL, NumberAnswer(0));
       continue;
     }
+    // One start for every target: the payment does not depend on the target. A card that
+    // cannot be paid for has no plans, whatever its targets.
+    Script start;
+    if (!StartCast(flag, p, c, '6', QUESTION_CAST_SPELL, start)) continue;
     for (int i = 0; i < casting.offers; ++i) {
       const SpellOffer& o = casting.offer[i];
       bool sideFlag = o.side == p ? flag : !flag;
       int16_t numbers[kMaxTargetsPerCard];
       int count = TargetNumbers(o.side, sideFlag, o.zones, o.filter, numbers, kMaxTargetsPerCard);
       for (int t = 0; t < count && Room(out); ++t) {
-        Plan* plan = TryCastPlan(flag, p, c, cost, '6', QUESTION_CAST_SPELL, out);
-        if (plan == nullptr) break;
-        if (i == 1) Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(0));  // not the first side
+        Plan* plan = &CastPlanFrom(start, c, cost, out);
+        if (i == 1)
+          Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(0));  // not the first side
         Push(plan->script, QUESTION_SPELL_TARGET, NumberAnswer(numbers[t]));
         Push(plan->script, QUESTION_CAST_SPELL, NumberAnswer(0));
         plan->side = o.side;
@@ -205,34 +252,24 @@ void CastPlans(bool flag, int p, PlanList& out) {
 
 // Skills that go on the stack: draw and discard, power with each target, paid effects.
 void SkillPlans(bool flag, int p, PlanList& out) {
-  const PlayerRecord& r = players[p];
   for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
+    if (!SkillReady(p, c)) continue;
     int n = NumberOf(flag, p, c);
-    if (n == 0 || !InPlay(r.zone[c]) || r.tapped[c] != 0) continue;
-    bool permanent = HasAttribute(p, c, ATTR_CREATURE) || HasAttribute(p, c, ATTR_ARTIFACT);
-    if (!permanent || HasAttribute(p, c, ATTR_SICKNESS)) continue;
-    const CardStats& s = r.stats[c];
-    int code = s.tapAbilityCode;
-    if (s.hasTapAbility <= 0 || code == 10 || code > kManaSkillAbove) continue;
-    if (code >= 1) {
+    if (n == 0) continue;
+    TapCode tap = TapSkillOf(p, c);
+    if (tap.skill == TAP_FREE) {
       if (HasAttribute(p, c, ATTR_DRAW_AND_DISCARD)) {
         Plan& plan = NewPlan(out, PLAN_SKILL, c, 0);
         Push(plan.script, QUESTION_MENU, KeyAnswer('7'));
         Push(plan.script, QUESTION_USE_SKILL, NumberAnswer(n));
         Push(plan.script, QUESTION_USE_SKILL, NumberAnswer(0));
       } else if (HasAttribute(p, c, ATTR_POWER)) {
-        int side;
-        if (r.costs[c].mana[MANA_GREEN] > 0) {
-          side = p;
-        } else if (r.costs[c].mana[MANA_BLACK] > 0) {
-          side = Opponent(p);
-        } else {
-          continue;
-        }
+        int side = PowerSkillSide(p, c);
+        if (side < 0) continue;
         bool sideFlag = side == p ? flag : !flag;
         int16_t numbers[kMaxTargetsPerCard];
-        int count =
-            TargetNumbers(side, sideFlag, TARGET_IN_PLAY, ATTR_CREATURE, numbers, kMaxTargetsPerCard);
+        int count = TargetNumbers(side, sideFlag, TARGET_IN_PLAY, ATTR_CREATURE, numbers,
+                                  kMaxTargetsPerCard);
         for (int t = 0; t < count && Room(out); ++t) {
           Plan& plan = NewPlan(out, PLAN_SKILL, c, 0);
           Push(plan.script, QUESTION_MENU, KeyAnswer('7'));
@@ -245,15 +282,11 @@ void SkillPlans(bool flag, int p, PlanList& out) {
       }
       continue;
     }
-    int colour = code / 10;
-    if (colour < 0) colour = -colour;
-    int amount = code % 10;
-    if (amount < 0) amount = -amount;
-    int8_t skillCost[kManaKinds] = {};
-    skillCost[(colour >= COLOUR_WHITE && colour <= COLOUR_GREEN) ? colour : MANA_GENERIC] =
-        static_cast<int8_t>(amount);
-    Plan& plan = NewPlan(out, PLAN_SKILL, c, amount);
-    if (!PlanPayment(flag, p, skillCost, amount, c, plan.script)) {
+    if (tap.skill != TAP_PAID) continue;  // mana is planned with the casts it pays for
+    int8_t skillCost[kManaKinds];
+    PaidSkillCost(tap, skillCost);
+    Plan& plan = NewPlan(out, PLAN_SKILL, c, tap.amount);
+    if (!PlanPayment(p, skillCost, tap.amount, c, plan.script)) {
       --out.count;
       continue;
     }
@@ -277,6 +310,8 @@ void MenuPlans(const Question& q, const AnswerList& keys, PlanList& out) {
   int p = q.player;
   Plan& pass = NewPlan(out, PLAN_PASS, 0, 0);
   Push(pass.script, QUESTION_MENU, KeyAnswer('0'));
+  TakeCardsByNumber(flag, DeckSize(flag ? 0 : 1), cardOfNumber);
+  TakeManaSources(flag, p);
   if (HasAnswer(keys, KeyAnswer('3'))) LandPlans(flag, p, out);
   CastPlans(flag, p, out);
   if (HasAnswer(keys, KeyAnswer('7'))) SkillPlans(flag, p, out);

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/card_codes.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "solo/continuation.h"
@@ -36,7 +37,6 @@ constexpr int kToughnessWorth = 10;
 constexpr int kHandWorth = 5;
 constexpr int kSourceWorth = 5;  // a land or a mana producer in play
 constexpr int kLeadScale = 25;   // score per point of life ahead
-constexpr int kManaTapCode = 10; // tap abilities above this code make mana
 
 struct PlayoutRecord {
   uint16_t candidate;
@@ -98,7 +98,7 @@ int Holdings(int p) {
         worth += kPowerWorth * r.stats[c].power + kToughnessWorth * r.stats[c].toughness;
       }
       if (HasAttribute(p, c, ATTR_LAND) ||
-          (r.stats[c].hasTapAbility > 0 && r.stats[c].tapAbilityCode > kManaTapCode))
+          (r.stats[c].hasTapAbility > 0 && r.stats[c].tapAbilityCode > kTapManaAbove))
         worth += kSourceWorth;
     }
   }

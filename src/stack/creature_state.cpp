@@ -6,16 +6,6 @@
 
 namespace {
 
-// What leaving play takes from a card: its links, current values and this turn's bonuses.
-void LeavePlayReset(CardStats& stats) {
-  stats.target = 0;
-  stats.curPower = 0;
-  stats.curToughness = 0;
-  stats.skillTarget = 0;
-  stats.powerBonus = 0;
-  stats.toughnessBonus = 0;
-}
-
 void Dies(int owner, int c) {
   players[owner].zone[c] = ZONE_GRAVEYARD;
   SetAttribute(owner, c, ATTR_DEATH);
@@ -30,6 +20,15 @@ void WriteOwnerLine(int owner, int16_t number, const char* text) {
 }
 
 }  // namespace
+
+void LeavePlayReset(CardStats& stats) {
+  stats.target = 0;
+  stats.curPower = 0;
+  stats.curToughness = 0;
+  stats.skillTarget = 0;
+  stats.powerBonus = 0;
+  stats.toughnessBonus = 0;
+}
 
 void CheckCreatureState(int16_t number, int c, int owner) {
   PlayerRecord& record = players[owner];

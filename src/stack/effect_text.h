@@ -31,11 +31,11 @@ void ChangeLife(int p, int delta);
 void AddPowerAndToughness(int p, int c, int dp, int dt);
 
 // The two sides in the order the all-player forms walk them: the caster, then the opponent.
-struct Sides {
+struct PlayerOrder {
   int side[2];
   const int* begin() const { return side; }
   const int* end() const { return side + 2; }
 };
-inline Sides BothSides(int caster) {
+inline PlayerOrder BothSides(int caster) {
   return {{caster, Opponent(caster)}};
 }

@@ -1,5 +1,5 @@
 // The effect families a resolved spell or skill is handed to, and the creature state check.
-// Only the stack's own files use this header, and combat uses the state check.
+// Only the stack's own files use this header; what combat needs is in stack.h.
 //
 // Every family takes the caster (player index) and the source (the caster's card index). The
 // opponent is the other player; the caster's flag is (caster == 0). A spell family runs with
@@ -9,6 +9,9 @@
 #pragma once
 
 #include <cstdint>
+
+#include "core/game_state.h"
+#include "stack/stack.h"
 
 // ---- Spells --------------------------------------------------------------------------------
 void DamageSpell(int caster, int source);       // effect code 34
@@ -31,15 +34,6 @@ void LoseLifeSkill(int caster, int source);        // 33
 void DrawAndDiscardSkill(int caster, int source);  // 31
 void PowerSkill(int caster, int source);           // 32
 
-// ---- State check ---------------------------------------------------------------------------
-// Card c of owner, a creature in play whose current toughness is 0 or less, dies, or spends its
-// regeneration shield to regenerate; number is its display number, used in the messages.
-void CheckCreatureState(int16_t number, int c, int owner);
-
-// Adds delta to an 8-bit play value, clamped to -128..127 so it never wraps to the other sign.
-inline int8_t AddClamped(int8_t value, int delta) {
-  int sum = value + delta;
-  if (sum > 127) sum = 127;
-  if (sum < -128) sum = -128;
-  return static_cast<int8_t>(sum);
-}
+// ---- Leaving play ------------------------------------------------------------------------
+// What leaving play takes from a card: its links, current values and this turn's bonuses.
+void LeavePlayReset(CardStats& stats);

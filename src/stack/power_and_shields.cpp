@@ -1,13 +1,12 @@
 // Power changes for the rest of the turn, prevention and regeneration shields: the power
 // spell's four forms, prevent, regenerate, and the power skill of green and black creatures.
+#include "core/card_codes.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "stack/effect_text.h"
 #include "stack/effects.h"
 
 namespace {
-
-constexpr int kAllCreatures = 100;  // |first amount| above this: all creatures, amount mod 100
 
 // " to <curPower>/<curToughness>." and the line end.
 void WriteNewValues(int p, int c) {

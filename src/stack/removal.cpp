@@ -8,17 +8,6 @@
 
 namespace {
 
-// What leaving play takes from a card: its links, current values and this turn's bonuses.
-void LeavePlayReset(int p, int c) {
-  CardStats& s = players[p].stats[c];
-  s.target = 0;
-  s.curPower = 0;
-  s.curToughness = 0;
-  s.skillTarget = 0;
-  s.powerBonus = 0;
-  s.toughnessBonus = 0;
-}
-
 void ClearPlayStatuses(int p, int c) {
   ClearAttribute(p, c, ATTR_LIFE);
   ClearAttribute(p, c, ATTR_SHIELD);
@@ -51,14 +40,14 @@ void DestroyLand(int caster, int source, int owner, int c) {
 
 void Unsummon(int caster, int source, int owner, int c) {
   // A creature with combat damage still to deal keeps its values for that damage.
-  if (players[owner].stats[c].combatDamage == 0) LeavePlayReset(owner, c);
+  if (players[owner].stats[c].combatDamage == 0) LeavePlayReset(players[owner].stats[c]);
   players[owner].zone[c] = ZONE_HAND;
   ClearPlayStatuses(owner, c);
   WriteTouched(caster, source, " unsummon ", owner, c);
 }
 
 void Counter(int caster, int source, int owner, int c) {
-  LeavePlayReset(owner, c);
+  LeavePlayReset(players[owner].stats[c]);
   players[owner].zone[c] = ZONE_GRAVEYARD;
   ClearPlayStatuses(owner, c);
   WriteNameAndNumber(caster, players[caster].stats[source].number);
@@ -158,7 +147,7 @@ void RaiseDeadSpell(int caster, int source) {
   if (c != 0 && players[caster].zone[c] == ZONE_GRAVEYARD &&
       HasAttribute(caster, c, ATTR_CREATURE)) {
     // Back in the hand as a fresh card, to be cast again.
-    LeavePlayReset(caster, c);
+    LeavePlayReset(players[caster].stats[c]);
     players[caster].zone[c] = ZONE_HAND;
     ClearPlayStatuses(caster, c);
     ClearAttribute(caster, c, ATTR_DEATH);

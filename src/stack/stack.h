@@ -15,3 +15,16 @@ int16_t PopStack(uint8_t* isPlayer0, int16_t* cardNumber);
 // Resolves the top entry of the stack; returns the position it held, 0 when the stack was
 // empty (then nothing is written).
 int16_t ResolveStackTop();
+
+// ---- Shared with combat --------------------------------------------------------------------
+// Card c of owner, a creature in play whose current toughness is 0 or less, dies, or spends its
+// regeneration shield to regenerate; number is its display number, used in the messages.
+void CheckCreatureState(int16_t number, int c, int owner);
+
+// Adds delta to an 8-bit play value, clamped to -128..127 so it never wraps to the other sign.
+inline int8_t AddClamped(int8_t value, int delta) {
+  int sum = value + delta;
+  if (sum > 127) sum = 127;
+  if (sum < -128) sum = -128;
+  return static_cast<int8_t>(sum);
+}

@@ -45,7 +45,6 @@ void PutCard(int p, int c, int number, int zone, std::initializer_list<int> attr
   std::memset(&players[p].stats[c], 0, sizeof players[p].stats[c]);
   std::memset(&players[p].costs[c], 0, sizeof players[p].costs[c]);
   players[p].stats[c].number = static_cast<int8_t>(number);
-  ForgetNumbers(p);
   players[p].zone[c] = static_cast<uint8_t>(zone);
   players[p].tapped[c] = 0;
   for (int code : attributes) SetAttribute(p, c, code);
