@@ -59,7 +59,10 @@ int sourceCount;
 
 void TakeManaSources(bool flag, int p) {
   sourceCount = 0;
-  for (int c = 1; c <= DeckSize(p); ++c) {
+  // Planning changes nothing, so the deck size is read once: the stores into the plans could
+  // otherwise be taken to change it.
+  int size = DeckSize(p);
+  for (int c = 1; c <= size; ++c) {
     int yield = ManaYield(p, c);
     if (yield <= 0) continue;
     int n = NumberOf(flag, p, c);
@@ -154,7 +157,8 @@ void LandPlans(bool flag, int p, PlanList& out) {
   if (!LandPlayAllowed(p)) return;
   int seenKinds[kMaxCards];
   int seen = 0;
-  for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
+  int size = DeckSize(p);
+  for (int c = 1; c <= size && Room(out); ++c) {
     if (!PlayableLand(p, c)) continue;
     int n = NumberOf(flag, p, c);
     if (n == 0) continue;
@@ -202,7 +206,8 @@ Plan* TryCastPlan(bool flag, int p, int c, int cost, char key, QuestionKind prom
 
 void CastPlans(bool flag, int p, PlanList& out) {
   const PlayerRecord& r = players[p];
-  for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
+  int size = DeckSize(p);
+  for (int c = 1; c <= size && Room(out); ++c) {
     if (r.zone[c] != ZONE_HAND || NumberOf(flag, p, c) == 0) continue;
     int cost = r.stats[c].totalCost;
     bool creature = HasAttribute(p, c, ATTR_CREATURE);
@@ -252,7 +257,8 @@ void CastPlans(bool flag, int p, PlanList& out) {
 
 // Skills that go on the stack: draw and discard, power with each target, paid effects.
 void SkillPlans(bool flag, int p, PlanList& out) {
-  for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
+  int size = DeckSize(p);
+  for (int c = 1; c <= size && Room(out); ++c) {
     if (!SkillReady(p, c)) continue;
     int n = NumberOf(flag, p, c);
     if (n == 0) continue;
