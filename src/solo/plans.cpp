@@ -18,13 +18,20 @@ void Push(Script& script, QuestionKind kind, const Answer& answer) {
 
 // Which card each number finds among the cards of the menu's flag, taken by MenuPlans when it
 // starts: planning changes nothing in the state, so the numbers cannot change under it.
+// When the menu's player numbers its own cards in order, which is nearly always, the table is
+// not needed: each of the player's cards 1..deck size is found by its own number.
 int16_t cardOfNumber[kMaxNumber + 1];
+bool ownNumbersInOrder;
 
 // The number player p types for card c with the menu's flag, or 0 when the prompt would not
 // find it (CardByPromptNumber).
 int NumberOf(bool flag, int p, int c) {
   int n = players[p].stats[c].number;
-  int found = n >= 1 && n <= DeckSize(flag ? 0 : 1) ? cardOfNumber[n] : 0;
+  int found;
+  if (ownNumbersInOrder)
+    found = c <= DeckSize(p) ? c : 0;
+  else
+    found = n >= 1 && n <= DeckSize(flag ? 0 : 1) ? cardOfNumber[n] : 0;
   if (found > DeckSize(p)) found = 0;
 #ifdef VELLUMAR_CHECKED
   assert(found == CardByPromptNumber(flag, p, n));
@@ -316,7 +323,8 @@ void MenuPlans(const Question& q, const AnswerList& keys, PlanList& out) {
   int p = q.player;
   Plan& pass = NewPlan(out, PLAN_PASS, 0, 0);
   Push(pass.script, QUESTION_MENU, KeyAnswer('0'));
-  TakeCardsByNumber(flag, DeckSize(flag ? 0 : 1), cardOfNumber);
+  ownNumbersInOrder = (flag ? 0 : 1) == p && NumberedInOrder(players[p], DeckSize(p));
+  if (!ownNumbersInOrder) TakeCardsByNumber(flag, DeckSize(flag ? 0 : 1), cardOfNumber);
   TakeManaSources(flag, p);
   if (HasAnswer(keys, KeyAnswer('3'))) LandPlans(flag, p, out);
   CastPlans(flag, p, out);
