@@ -218,6 +218,7 @@ unsigned MenuCardKeys(const Question& q, unsigned wantedKeys) {
   bool attack = false, block = false;
   ForEachFoundCard(f, PromptNumbers(f), [&](int, int c) {
     uint8_t zone = players[p].zone[c];
+    if (zone == ZONE_LIBRARY) return;  // most cards, and no key's card lies there
     if (InPlay(zone)) {
       // The attack and block prompts take any card found (as PromptCard), the others only
       // those within p's deck (as CardByPromptNumber).
