@@ -205,14 +205,39 @@ inline int DeckSize(int p) {
 // a plan entry can name.
 constexpr int kMaxNumber = 127;
 
+// True when cards 1..size of record carry the numbers 1..size, each once, as every deck the
+// game makes does (size 1..kMaxCards): then number k finds the card of 1..size carrying it, and
+// no card above size is found. One pass without branches per card.
+inline bool NumberedInOrder(const PlayerRecord& record, int size) {
+  if (size < 1 || size > kMaxCards) return false;
+  // One bit for each number 0..255 the first size cards carry: size bits, exactly 1..size,
+  // only when those numbers are 1..size each once.
+  uint64_t carried[4] = {0, 0, 0, 0};
+#pragma GCC unroll 4
+  for (int c = 1; c <= size; ++c) {
+    unsigned n = static_cast<uint8_t>(record.stats[c].number);
+    carried[n >> 6] |= uint64_t{1} << (n & 63);
+  }
+  uint64_t wantLow = size >= 63 ? ~uint64_t{1} : ((uint64_t{1} << (size + 1)) - 2);
+  uint64_t wantHigh = size >= 64 ? (uint64_t{1} << (size - 63)) - 1 : 0;
+  return carried[0] == wantLow && carried[1] == wantHigh && (carried[2] | carried[3]) == 0;
+}
+
 // Visits each card that some display number k = 1..size (at most kMaxNumber) finds with
 // FindCardByNumber(isPlayer0, k), as visit(k, c), in increasing card index rather than number
 // order: the first card to carry a number is the one found, and once every number has its
 // card the rest cannot change anything. The visit must not change display numbers.
+//
+// A deck numbered in order (NumberedInOrder) has exactly its cards 1..size found, and the walk
+// visits them without testing each number again. Any other numbering takes the full walk.
 template <typename Visit>
 inline void ForEachFoundCard(bool isPlayer0, int size, Visit visit) {
   if (size > kMaxNumber) size = kMaxNumber;
   const PlayerRecord& record = players[isPlayer0 ? 0 : 1];
+  if (NumberedInOrder(record, size)) {
+    for (int c = 1; c <= size; ++c) visit(static_cast<int>(record.stats[c].number), c);
+    return;
+  }
   uint64_t seenLow = 0, seenHigh = 0;  // the numbers 0..63 and 64..127 found so far
   int found = 0;
   for (int c = 1; c <= kMaxCards && found < size; ++c) {

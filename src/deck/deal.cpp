@@ -93,11 +93,13 @@ void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
   // still do after any exchange among them, and the two numbers simply change cards.
   bool permutation = ownNumbers && n >= 1 && n <= kMaxCards;
   for (int k = 1; k <= n && permutation; ++k) permutation = cardOf[k] != 0 && cardOf[k] <= n;
+  // The draws below need two numbers that can pass. In a deck the game made, exchanges never
+  // change how many can (one for each library card), so that is asked once; in a damaged deck
+  // file (numbers on cards outside 1..n) they can, so it is asked before every exchange, and
+  // the shuffle stops when they run out.
+  if (permutation && !TwoExchangeable(cardOf, p, n)) return;
   for (int i = 0; i < exchanges; ++i) {
-    // The draws below need two numbers that can pass. In a deck the game made, exchanges never
-    // change how many can; in a damaged deck file (numbers on cards outside 1..n) they can,
-    // so this is asked before every exchange, and the shuffle stops when they run out.
-    if (!TwoExchangeable(cardOf, p, n)) return;
+    if (!permutation && !TwoExchangeable(cardOf, p, n)) return;
     int a;
     do {
       a = 1 + Random(n);

@@ -2,6 +2,7 @@
 // the operation that asks will judge them by.
 #include "solo/answers.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "core/decimal.h"
@@ -124,11 +125,6 @@ void AddNumbers(AnswerList& out, const NumberSet& set) {
   }
 }
 
-// The card test sees at a prompt that takes only cards within p's deck (as CardByPromptNumber).
-inline int WithinDeck(int p, int c) {
-  return c <= DeckSize(p) ? c : 0;
-}
-
 // Every number 1..the prompt's range whose card passes test, then 0 when zeroToo.
 template <typename Test>
 void NumbersThat(AnswerList& out, bool flag, Test test, bool zeroToo) {
@@ -200,16 +196,29 @@ void ColourAnswers(const Question&, AnswerList& out) {
   for (int n = 1; n <= COLOUR_GREEN; ++n) Add(out, NumberAnswer(n));
 }
 
-void MenuAnswers(const Question& q, AnswerList& out) {
+// The menu keys 3 to 9, as bits 3..9 of a mask.
+constexpr unsigned kCardKeys = 0x3F8;
+
+unsigned KeyBit(char key) {
+  return 1u << (key - '0');
+}
+
+// The keys among wanted (bits 3..9) that the menu of q offers, in one walk over the cards the
+// prompt's numbers find; a key not wanted is not worked out. The whole menu wants them all.
+template <bool kAll>
+unsigned MenuCardKeys(const Question& q, unsigned wantedKeys) {
+  unsigned wanted = kAll ? kCardKeys : wantedKeys;
   bool f = q.flag;
   int p = q.player;
-  Add(out, KeyAnswer('0'));
-  // Keys 3 to 9 in one walk over the cards the prompt's numbers find.
-  bool mayAttack = AttackAllowed(f, p), mayBlock = BlockAllowed(p);
-  bool land = false, tap = false, creature = false, spell = false, skill = false;
+  bool mayAttack = (wanted & KeyBit('8')) != 0 && AttackAllowed(f, p);
+  bool mayBlock = (wanted & KeyBit('9')) != 0 && BlockAllowed(p);
+  bool land = (wanted & KeyBit('3')) == 0, tap = (wanted & KeyBit('4')) == 0;
+  bool creature = (wanted & KeyBit('5')) == 0, spell = (wanted & KeyBit('6')) == 0;
+  bool skill = (wanted & KeyBit('7')) == 0;
   bool attack = false, block = false;
   ForEachFoundCard(f, PromptNumbers(f), [&](int, int c) {
     uint8_t zone = players[p].zone[c];
+    if (zone == ZONE_LIBRARY) return;  // most cards, and no key's card lies there
     if (InPlay(zone)) {
       // The attack and block prompts take any card found (as PromptCard), the others only
       // those within p's deck (as CardByPromptNumber).
@@ -224,44 +233,111 @@ void MenuAnswers(const Question& q, AnswerList& out) {
       spell = spell || CastsSpell(f, p, c);
     }
   });
-  if (land) Add(out, KeyAnswer('3'));
-  if (tap) Add(out, KeyAnswer('4'));
-  if (creature) Add(out, KeyAnswer('5'));
-  if (spell) Add(out, KeyAnswer('6'));
-  if (skill) Add(out, KeyAnswer('7'));
-  if (attack) Add(out, KeyAnswer('8'));
-  if (block) Add(out, KeyAnswer('9'));
-  if (currentPhase >= PHASE_MAIN1 && currentPhase <= PHASE_MAIN2) Add(out, KeyAnswer('E'));
-  if (SpellStack[0].cardNumber > 0) {
+  // A key not wanted was started as found, so that its tests are skipped.
+  unsigned keys = (land ? KeyBit('3') : 0) | (tap ? KeyBit('4') : 0) |
+                  (creature ? KeyBit('5') : 0) | (spell ? KeyBit('6') : 0) |
+                  (skill ? KeyBit('7') : 0) | (attack ? KeyBit('8') : 0) |
+                  (block ? KeyBit('9') : 0);
+  return keys & wanted;
+}
+
+// The menu offers E in the main phases and combat between them.
+bool EndPhaseOffered() {
+  return currentPhase >= PHASE_MAIN1 && currentPhase <= PHASE_MAIN2;
+}
+
+// The menu offers S and T while an entry waits on the stack.
+bool StackKeysOffered() {
+  return SpellStack[0].cardNumber > 0;
+}
+
+void MenuAnswers(const Question& q, AnswerList& out) {
+  Add(out, KeyAnswer('0'));
+  unsigned keys = MenuCardKeys<true>(q, kCardKeys);
+  for (char key = '3'; key <= '9'; ++key)
+    if ((keys & KeyBit(key)) != 0) Add(out, KeyAnswer(key));
+  if (EndPhaseOffered()) Add(out, KeyAnswer('E'));
+  if (StackKeysOffered()) {
     Add(out, KeyAnswer('S'));
     Add(out, KeyAnswer('T'));
   }
 }
 
-void PlayLandAnswers(const Question& q, AnswerList& out) {
-  NumbersThat(out, q.flag, [&](int c) { return PlaysLand(q.player, WithinDeck(q.player, c)); },
-              false);
+// Whether the menu of q offers the key answer a, working out that key alone.
+bool MenuKeyOffered(const Question& q, const Answer& a) {
+  if (a.length != 1) return false;
+  char key = a.text[0];
+  if (key == '0') return true;
+  if (key >= '3' && key <= '9') return MenuCardKeys<false>(q, KeyBit(key)) != 0;
+  if (key == 'E') return EndPhaseOffered();
+  if (key == 'S' || key == 'T') return StackKeysOffered();
+  return false;
 }
 
-void TapLandAnswers(const Question& q, AnswerList& out) {
-  NumbersThat(out, q.flag, [&](int c) { return TappableLand(q.player, WithinDeck(q.player, c)); },
-              true);
+// ---- The number prompts: one test of the card a number finds --------------------------------
+// Each prompt that lists the numbers whose card passes a test, from 1 up, then 0 when zeroToo;
+// with zeroToo false 0 is given only when no number passes (a card prompt). Side prompts find
+// the numbers with the question's sideFlag, the others with its flag.
+
+// The card test sees at a prompt that takes only cards within p's deck (as CardByPromptNumber).
+inline int WithinDeck(int p, int c) {
+  return c <= DeckSize(p) ? c : 0;
 }
 
-void CastCreatureAnswers(const Question& q, AnswerList& out) {
-  int p = q.player;
-  NumbersThat(out, q.flag, [&](int c) { return CastsCreature(q.flag, p, WithinDeck(p, c)); },
-              true);
+bool PlayLandPasses(const Question& q, int c) {
+  return PlaysLand(q.player, WithinDeck(q.player, c));
+}
+bool TapLandPasses(const Question& q, int c) {
+  return TappableLand(q.player, WithinDeck(q.player, c));
+}
+bool CastCreaturePasses(const Question& q, int c) {
+  return CastsCreature(q.flag, q.player, WithinDeck(q.player, c));
+}
+bool CastSpellPasses(const Question& q, int c) {
+  return CastsSpell(q.flag, q.player, WithinDeck(q.player, c));
+}
+bool UseSkillPasses(const Question& q, int c) {
+  return UsesSkill(q.flag, q.player, WithinDeck(q.player, c));
+}
+bool SkillTargetPasses(const Question& q, int c) {
+  return SkillTargetFits(q.side, WithinDeck(q.side, c));
+}
+bool AttackerPasses(const Question& q, int c) {
+  return MayAttack(q.player, c);
+}
+bool BlockerPasses(const Question& q, int k) {
+  return MayBlock(q.player, k) && BlockerHasAttacker(q.player, k);
+}
+bool BlockedPasses(const Question& q, int x) {
+  return MayBeBlockedBy(q.side, x, q.player, q.card);
+}
+bool FirstBlockerPasses(const Question& q, int y) {
+  return FirstBlockerFits(q.side, y, q.number);
+}
+bool DiscardPasses(const Question& q, int c) {
+  return c != 0 && players[q.player].zone[c] == ZONE_HAND;
 }
 
-void CastSpellAnswers(const Question& q, AnswerList& out) {
-  int p = q.player;
-  NumbersThat(out, q.flag, [&](int c) { return CastsSpell(q.flag, p, WithinDeck(p, c)); }, true);
+template <bool (*Passes)(const Question&, int), bool kSideNumbers, bool kZeroToo>
+void NumberPromptAnswers(const Question& q, AnswerList& out) {
+  bool flag = kSideNumbers ? q.sideFlag : q.flag;
+  NumbersThat(out, flag, [&](int c) { return Passes(q, c); }, kZeroToo);
 }
 
-void UseSkillAnswers(const Question& q, AnswerList& out) {
-  int p = q.player;
-  NumbersThat(out, q.flag, [&](int c) { return UsesSkill(q.flag, p, WithinDeck(p, c)); }, true);
+// Whether the prompt lists answer a, testing the one card its number finds.
+template <bool (*Passes)(const Question&, int), bool kSideNumbers, bool kZeroToo>
+bool NumberPromptOffers(const Question& q, const Answer& a) {
+  bool flag = kSideNumbers ? q.sideFlag : q.flag;
+  int n = AnswerNumber(a);
+  if (!SameAnswer(a, NumberAnswer(n))) return false;  // only a number's own text is listed
+  if (n == 0) {
+    if (kZeroToo) return true;
+    return !AnyPromptCard(flag, [&](int c) { return Passes(q, c); });
+  }
+  int size = PromptNumbers(flag);
+  if (n < 1 || n > size || n > kMaxNumber) return false;
+  int c = FindChosenCard(flag, static_cast<int16_t>(n));
+  return c != 0 && Passes(q, c);
 }
 
 void SpellTargetAnswers(const Question& q, AnswerList& out) {
@@ -275,77 +351,53 @@ void SpellTargetAnswers(const Question& q, AnswerList& out) {
   if (count == 0 || nextHasTarget) Add(out, NumberAnswer(0));
 }
 
-void SkillTargetAnswers(const Question& q, AnswerList& out) {
-  NumbersThat(
-      out, q.sideFlag, [&](int c) { return SkillTargetFits(q.side, WithinDeck(q.side, c)); },
-      false);
-}
-
-void AttackerAnswers(const Question& q, AnswerList& out) {
-  NumbersThat(out, q.flag, [&](int c) { return MayAttack(q.player, c); }, true);
-}
-
-void BlockerAnswers(const Question& q, AnswerList& out) {
-  int b = q.player;
-  NumbersThat(out, q.flag, [&](int k) { return MayBlock(b, k) && BlockerHasAttacker(b, k); },
-              true);
-}
-
-void BlockedAnswers(const Question& q, AnswerList& out) {
-  NumbersThat(out, q.sideFlag, [&](int x) { return MayBeBlockedBy(q.side, x, q.player, q.card); },
-              false);
-}
-
-void FirstBlockerAnswers(const Question& q, AnswerList& out) {
-  NumbersThat(out, q.sideFlag, [&](int y) { return FirstBlockerFits(q.side, y, q.number); },
-              false);
-}
-
-void DiscardAnswers(const Question& q, AnswerList& out) {
-  int p = q.player;
-  NumbersThat(out, q.flag, [&](int c) { return c != 0 && players[p].zone[c] == ZONE_HAND; },
-              false);
-}
-
-// How each kind of question is answered. A card prompt that may find every answer refused
-// (cardPrompt) is then left with 0.
+// How each kind of question is answered, and whether one answer is offered (null: by the list).
+// A card prompt that may find every answer refused (cardPrompt) is then left with 0.
 struct AnswerKind {
   void (*answers)(const Question& q, AnswerList& out);  // null: no answers
+  bool (*offers)(const Question& q, const Answer& a);
   bool cardPrompt;
 };
 
+#define NUMBER_PROMPT(test, side, zeroToo) \
+  NumberPromptAnswers<test, side, zeroToo>, NumberPromptOffers<test, side, zeroToo>
+
 constexpr AnswerKind kAnswerKinds[QUESTION_KINDS] = {
-    /* NONE */ {nullptr, false},
-    /* TITLE */ {YesOrNo, false},
-    /* NAME */ {NameAnswers, false},
-    /* NEW_DECK */ {NewDeckAnswers, false},
-    /* PLAN_SIZE */ {PlanSizeAnswers, false},
-    /* PLAN_COUNT */ {PlanCountAnswers, false},
-    /* COLOUR_COUNT */ {ColourAnswers, false},
-    /* COLOUR_CODE */ {ColourAnswers, false},
-    /* KEEP_DECK */ {YesOrNo, false},
-    /* DECK_PLAYER */ {DeckPlayerAnswers, false},
-    /* FILE_NAME */ {nullptr, false},
-    /* DECK_PAUSE */ {PauseAnswers, false},
-    /* SHUFFLE */ {YesOrNo, false},
-    /* MULLIGAN */ {YesOrNo, false},
-    /* MENU */ {MenuAnswers, false},
-    /* PLAY_LAND */ {PlayLandAnswers, true},
-    /* TAP_LAND */ {TapLandAnswers, false},
-    /* CAST_CREATURE */ {CastCreatureAnswers, false},
-    /* CAST_SPELL */ {CastSpellAnswers, false},
-    /* SPELL_TARGET */ {SpellTargetAnswers, false},
-    /* USE_SKILL */ {UseSkillAnswers, false},
-    /* SKILL_TARGET */ {SkillTargetAnswers, true},
-    /* ATTACKER */ {AttackerAnswers, false},
-    /* BLOCKER */ {BlockerAnswers, false},
-    /* BLOCKED */ {BlockedAnswers, true},
-    /* FIRST_BLOCKER */ {FirstBlockerAnswers, true},
-    /* DISCARD */ {DiscardAnswers, true},
-    /* LISTING_PAUSE */ {PauseAnswers, false},
-    /* CONTINUE */ {ContinueAnswers, false},
-    /* PLAY_AGAIN */ {YesOrNo, false},
+    /* NONE */ {nullptr, nullptr, false},
+    /* TITLE */ {YesOrNo, nullptr, false},
+    /* NAME */ {NameAnswers, nullptr, false},
+    /* NEW_DECK */ {NewDeckAnswers, nullptr, false},
+    /* PLAN_SIZE */ {PlanSizeAnswers, nullptr, false},
+    /* PLAN_COUNT */ {PlanCountAnswers, nullptr, false},
+    /* COLOUR_COUNT */ {ColourAnswers, nullptr, false},
+    /* COLOUR_CODE */ {ColourAnswers, nullptr, false},
+    /* KEEP_DECK */ {YesOrNo, nullptr, false},
+    /* DECK_PLAYER */ {DeckPlayerAnswers, nullptr, false},
+    /* FILE_NAME */ {nullptr, nullptr, false},
+    /* DECK_PAUSE */ {PauseAnswers, nullptr, false},
+    /* SHUFFLE */ {YesOrNo, nullptr, false},
+    /* MULLIGAN */ {YesOrNo, nullptr, false},
+    /* MENU */ {MenuAnswers, MenuKeyOffered, false},
+    /* PLAY_LAND */ {NUMBER_PROMPT(PlayLandPasses, false, false), true},
+    /* TAP_LAND */ {NUMBER_PROMPT(TapLandPasses, false, true), false},
+    /* CAST_CREATURE */ {NUMBER_PROMPT(CastCreaturePasses, false, true), false},
+    /* CAST_SPELL */ {NUMBER_PROMPT(CastSpellPasses, false, true), false},
+    /* SPELL_TARGET */ {SpellTargetAnswers, nullptr, false},
+    /* USE_SKILL */ {NUMBER_PROMPT(UseSkillPasses, false, true), false},
+    /* SKILL_TARGET */ {NUMBER_PROMPT(SkillTargetPasses, true, false), true},
+    /* ATTACKER */ {NUMBER_PROMPT(AttackerPasses, false, true), false},
+    /* BLOCKER */ {NUMBER_PROMPT(BlockerPasses, false, true), false},
+    /* BLOCKED */ {NUMBER_PROMPT(BlockedPasses, true, false), true},
+    /* FIRST_BLOCKER */ {NUMBER_PROMPT(FirstBlockerPasses, true, false), true},
+    /* DISCARD */ {NUMBER_PROMPT(DiscardPasses, false, false), true},
+    /* LISTING_PAUSE */ {PauseAnswers, nullptr, false},
+    /* CONTINUE */ {ContinueAnswers, nullptr, false},
+    /* PLAY_AGAIN */ {YesOrNo, nullptr, false},
 };
+
+#undef NUMBER_PROMPT
+
+AnswerList offeredScratch;  // the whole list, for the kinds that answer by it
 
 }  // namespace
 
@@ -426,4 +478,19 @@ void LegalAnswers(const Question& q, AnswerList& out) {
   kind.answers(q, out);
   // Every answer here is refused: 0 leaves the question.
   if (kind.cardPrompt && out.count == 0) Add(out, NumberAnswer(0));
+}
+
+bool AnswerOffered(const Question& q, const Answer& a) {
+  bool offered;
+  if (q.kind < QUESTION_KINDS && kAnswerKinds[q.kind].offers != nullptr) {
+    offered = kAnswerKinds[q.kind].offers(q, a);
+#ifdef VELLUMAR_CHECKED
+    LegalAnswers(q, offeredScratch);
+    assert(offered == HasAnswer(offeredScratch, a));
+#endif
+  } else {
+    LegalAnswers(q, offeredScratch);
+    offered = HasAnswer(offeredScratch, a);
+  }
+  return offered;
 }

@@ -65,6 +65,10 @@ int AnswerNumber(const Answer& answer);
 // Questions the computer players never reach (file names) have no answers.
 void LegalAnswers(const Question& q, AnswerList& out);
 
+// Whether LegalAnswers(q) holds answer a, worked out for a alone where that is cheaper (the
+// menu's one key, the one card a number finds) from the same tests.
+bool AnswerOffered(const Question& q, const Answer& a);
+
 // ---- The rules' lookups and predicates, as the answers and the plans ask them ----------------
 // The card a number names among player 0's (flag) or player 1's cards, as FindChosenCard.
 int PromptCard(bool flag, int number);

@@ -18,13 +18,20 @@ void Push(Script& script, QuestionKind kind, const Answer& answer) {
 
 // Which card each number finds among the cards of the menu's flag, taken by MenuPlans when it
 // starts: planning changes nothing in the state, so the numbers cannot change under it.
+// When the menu's player numbers its own cards in order, which is nearly always, the table is
+// not needed: each of the player's cards 1..deck size is found by its own number.
 int16_t cardOfNumber[kMaxNumber + 1];
+bool ownNumbersInOrder;
 
 // The number player p types for card c with the menu's flag, or 0 when the prompt would not
 // find it (CardByPromptNumber).
 int NumberOf(bool flag, int p, int c) {
   int n = players[p].stats[c].number;
-  int found = n >= 1 && n <= DeckSize(flag ? 0 : 1) ? cardOfNumber[n] : 0;
+  int found;
+  if (ownNumbersInOrder)
+    found = c <= DeckSize(p) ? c : 0;
+  else
+    found = n >= 1 && n <= DeckSize(flag ? 0 : 1) ? cardOfNumber[n] : 0;
   if (found > DeckSize(p)) found = 0;
 #ifdef VELLUMAR_CHECKED
   assert(found == CardByPromptNumber(flag, p, n));
@@ -59,7 +66,10 @@ int sourceCount;
 
 void TakeManaSources(bool flag, int p) {
   sourceCount = 0;
-  for (int c = 1; c <= DeckSize(p); ++c) {
+  // Planning changes nothing, so the deck size is read once: the stores into the plans could
+  // otherwise be taken to change it.
+  int size = DeckSize(p);
+  for (int c = 1; c <= size; ++c) {
     int yield = ManaYield(p, c);
     if (yield <= 0) continue;
     int n = NumberOf(flag, p, c);
@@ -154,7 +164,8 @@ void LandPlans(bool flag, int p, PlanList& out) {
   if (!LandPlayAllowed(p)) return;
   int seenKinds[kMaxCards];
   int seen = 0;
-  for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
+  int size = DeckSize(p);
+  for (int c = 1; c <= size && Room(out); ++c) {
     if (!PlayableLand(p, c)) continue;
     int n = NumberOf(flag, p, c);
     if (n == 0) continue;
@@ -202,7 +213,8 @@ Plan* TryCastPlan(bool flag, int p, int c, int cost, char key, QuestionKind prom
 
 void CastPlans(bool flag, int p, PlanList& out) {
   const PlayerRecord& r = players[p];
-  for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
+  int size = DeckSize(p);
+  for (int c = 1; c <= size && Room(out); ++c) {
     if (r.zone[c] != ZONE_HAND || NumberOf(flag, p, c) == 0) continue;
     int cost = r.stats[c].totalCost;
     bool creature = HasAttribute(p, c, ATTR_CREATURE);
@@ -252,7 +264,8 @@ void CastPlans(bool flag, int p, PlanList& out) {
 
 // Skills that go on the stack: draw and discard, power with each target, paid effects.
 void SkillPlans(bool flag, int p, PlanList& out) {
-  for (int c = 1; c <= DeckSize(p) && Room(out); ++c) {
+  int size = DeckSize(p);
+  for (int c = 1; c <= size && Room(out); ++c) {
     if (!SkillReady(p, c)) continue;
     int n = NumberOf(flag, p, c);
     if (n == 0) continue;
@@ -310,7 +323,8 @@ void MenuPlans(const Question& q, const AnswerList& keys, PlanList& out) {
   int p = q.player;
   Plan& pass = NewPlan(out, PLAN_PASS, 0, 0);
   Push(pass.script, QUESTION_MENU, KeyAnswer('0'));
-  TakeCardsByNumber(flag, DeckSize(flag ? 0 : 1), cardOfNumber);
+  ownNumbersInOrder = (flag ? 0 : 1) == p && NumberedInOrder(players[p], DeckSize(p));
+  if (!ownNumbersInOrder) TakeCardsByNumber(flag, DeckSize(flag ? 0 : 1), cardOfNumber);
   TakeManaSources(flag, p);
   if (HasAnswer(keys, KeyAnswer('3'))) LandPlans(flag, p, out);
   CastPlans(flag, p, out);

@@ -111,7 +111,7 @@ bool ScriptedAnswer(int p, const Question& q, Answer* answer) {
   Script& script = solo[p].script;
   if (script.next >= script.count) return false;
   const ScriptStep& step = script.steps[script.next];
-  if (step.kind != q.kind || !HasAnswer(legal, step.answer)) {
+  if (step.kind != q.kind || !AnswerOffered(q, step.answer)) {
     script.count = script.next = 0;
     return false;
   }
@@ -253,10 +253,12 @@ Answer PlayAnswer(const Question& q, PlayerKind kind) {
 // The answer of solo player p to q.
 Answer SoloAnswer(const Question& q) {
   int p = q.player;
-  LegalAnswers(q, legal);
-  if (SetUpQuestion(q.kind)) return SetUpAnswer(q);
+  bool setUp = SetUpQuestion(q.kind);
+  // A plan's next step is checked alone: the whole list is made only when it is chosen from.
   Answer answer;
-  if (ScriptedAnswer(p, q, &answer)) return answer;
+  if (!setUp && ScriptedAnswer(p, q, &answer)) return answer;
+  LegalAnswers(q, legal);
+  if (setUp) return SetUpAnswer(q);
   return PlayAnswer(q, solo[p].kind);
 }
 
