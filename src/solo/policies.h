@@ -1,5 +1,6 @@
-// How the players that do not search choose: uniformly at random, greedily, and the mix of the
-// two that plays the continuations of the computer's search.
+// How the players that do not search choose: uniformly at random, greedily, and the mix of
+// random choices and a greedy that also answers in the opponent's turn, which plays the
+// continuations of the computer's search.
 #pragma once
 
 #include "core/random.h"
