@@ -60,6 +60,85 @@ int SurvivingBlocker(bool flag, int b) {
   return 0;
 }
 
+// Whether the attackers no creature blocks yet would take b's last life.
+bool ThreatensLethal(int b) {
+  int a = Opponent(b);
+  int power = 0;
+  for (int x = 1; x <= DeckSize(a); ++x) {
+    if (players[a].zone[x] == ZONE_ATTACK && players[a].stats[x].target == 0)
+      power += players[a].stats[x].curPower;
+  }
+  return power > 0 && power >= players[b].life;
+}
+
+// The strongest attacker that blocker k of b may block and no creature blocks yet, or 0.
+int StrongestFreeAttacker(int b, int k) {
+  int a = Opponent(b);
+  int best = 0;
+  for (int x = 1; x <= DeckSize(a); ++x) {
+    if (!BlockableBy(a, x, b, k) || players[a].stats[x].target != 0) continue;
+    if (best == 0 || players[a].stats[x].curPower > players[a].stats[best].curPower) best = x;
+  }
+  return best;
+}
+
+// A blocker of b, still in Play, that may block an attacker no creature blocks yet; the weakest
+// such, or 0.
+int ChumpBlocker(bool flag, int b) {
+  int best = 0;
+  int bestPower = 0;
+  for (int n = 1; n <= DeckSize(flag ? 0 : 1); ++n) {
+    int k = PromptCard(flag, static_cast<int16_t>(n));
+    if (k == 0 || players[b].zone[k] != ZONE_PLAY || !BlockerReady(b, k)) continue;
+    if (StrongestFreeAttacker(b, k) == 0) continue;
+    int power = players[b].stats[k].curPower;
+    if (best == 0 || power < bestPower) {
+      best = n;
+      bestPower = power;
+    }
+  }
+  return best;
+}
+
+// Whether creature x of p, attacking, would meet a ready creature of the opponent that may
+// block it, survives it and kills it.
+bool BadAttack(int p, int x) {
+  int b = Opponent(p);
+  const CardStats& a = players[p].stats[x];
+  if (HasAttribute(p, x, ATTR_CANT_BE_BLOCKED)) return false;
+  bool flies = HasAttribute(p, x, ATTR_FLYING);
+  for (int k = 1; k <= DeckSize(b); ++k) {
+    if (players[b].zone[k] != ZONE_PLAY || !BlockerReady(b, k)) continue;
+    if (flies && !HasAttribute(b, k, ATTR_FLYING)) continue;
+    const CardStats& d = players[b].stats[k];
+    if (d.curToughness > a.curPower && d.curPower >= a.curToughness) return true;
+  }
+  return false;
+}
+
+// The first attacker answer of a continuation: a ready creature whose attack is not bad, or 0.
+int GoodAttacker(bool flag, int p) {
+  for (int n = 1; n <= DeckSize(flag ? 0 : 1); ++n) {
+    int c = PromptCard(flag, static_cast<int16_t>(n));
+    if (c != 0 && AttackerReady(p, c) && !BadAttack(p, c)) return n;
+  }
+  return 0;
+}
+
+// Whether a continuation's player p plays plan outside his own main phases: a spell or skill
+// against a spell on the stack or at a creature in combat, or any spell at the opponent's last
+// menu of the turn.
+bool AnswersNow(int p, bool active, const Plan& plan) {
+  if (plan.kind != PLAN_CAST && plan.kind != PLAN_SKILL) return false;
+  if (!TargetsWell(p, plan)) return false;
+  if (plan.side >= 0 && plan.target != 0) {
+    uint8_t zone = players[plan.side].zone[plan.target];
+    if (zone == ZONE_STACK && plan.side != p) return true;
+    if (zone == ZONE_ATTACK || zone == ZONE_BLOCK) return true;
+  }
+  return plan.kind == PLAN_CAST && !active && currentPhase == PHASE_DISCARD;
+}
+
 int IndexOf(const AnswerList& legal, const Answer& answer) {
   for (int i = 0; i < legal.count; ++i) {
     if (SameAnswer(legal.items[i], answer)) return i;
@@ -97,6 +176,50 @@ int GreedyPlan(const Question& q, const PlanList& plans) {
     if (!active && plan.kind == PLAN_BLOCK && SurvivingBlocker(q.flag, p) != 0) return i;
   }
   return pass;
+}
+
+int RolloutPlan(const Question& q, const PlanList& plans) {
+  int p = q.player;
+  bool active = p == ActivePlayer();
+  if (active && MainPhase()) return GreedyPlan(q, plans);
+  int best = -1;
+  for (int i = 0; i < plans.count; ++i) {
+    const Plan& plan = plans.items[i];
+    if (!AnswersNow(p, active, plan)) continue;
+    if (best < 0 || plan.cost > plans.items[best].cost ||
+        (plan.card == plans.items[best].card && TargetWorth(plan) > TargetWorth(plans.items[best])))
+      best = i;
+  }
+  if (best >= 0) return best;
+  if (active && currentPhase == PHASE_ATTACK && GoodAttacker(q.flag, p) == 0) return 0;
+  if (!active && ThreatensLethal(p) && ChumpBlocker(q.flag, p) != 0) {
+    for (int i = 0; i < plans.count; ++i) {
+      if (plans.items[i].kind == PLAN_BLOCK) return i;
+    }
+  }
+  return GreedyPlan(q, plans);
+}
+
+Answer RolloutAnswer(const Question& q, const AnswerList& legal) {
+  Answer greedy = GreedyAnswer(q, legal);
+  int p = q.player;
+  if (q.kind == QUESTION_BLOCKER && AnswerNumber(greedy) == 0 && ThreatensLethal(p)) {
+    Answer blocker = NumberAnswer(ChumpBlocker(q.flag, p));
+    if (AnswerNumber(blocker) != 0 && IndexOf(legal, blocker) >= 0) return blocker;
+  }
+  if (q.kind == QUESTION_ATTACKER) {
+    Answer attacker = NumberAnswer(GoodAttacker(q.flag, p));
+    if (IndexOf(legal, attacker) >= 0) return attacker;
+    return greedy;
+  }
+  if (q.kind == QUESTION_BLOCKED && BestAttackerFor(p, q.card) == 0) {
+    int x = StrongestFreeAttacker(p, q.card);
+    if (x != 0) {
+      Answer attacker = NumberAnswer(players[q.side].stats[x].number);
+      if (IndexOf(legal, attacker) >= 0) return attacker;
+    }
+  }
+  return greedy;
 }
 
 Answer GreedyAnswer(const Question& q, const AnswerList& legal) {

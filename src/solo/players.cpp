@@ -233,11 +233,11 @@ Answer PlayAnswer(const Question& q, PlayerKind kind) {
     case KIND_ROLLOUT: {
       bool wild = StreamRandom(Draws(), 100) < kRolloutRandomPercent;
       if (menu) {
-        int pick = wild ? RandomPick(plans.count, Draws()) : GreedyPlan(q, plans);
+        int pick = wild ? RandomPick(plans.count, Draws()) : RolloutPlan(q, plans);
         return Follow(p, plans.items[pick].script);
       }
       if (wild && q.kind != QUESTION_MULLIGAN) return legal.items[RandomPick(legal.count, Draws())];
-      return GreedyAnswer(q, legal);
+      return RolloutAnswer(q, legal);
     }
     case KIND_COMPUTER:
       if (menu && plans.count > 1) return ComputerAnswer(q, true);

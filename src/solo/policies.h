@@ -1,5 +1,6 @@
-// How the players that do not search choose: uniformly at random, greedily, and the mix of the
-// two that plays the continuations of the computer's search.
+// How the players that do not search choose: uniformly at random, greedily, and the mix of
+// random choices and a greedy that also answers in the opponent's turn, which plays the
+// continuations of the computer's search.
 #pragma once
 
 #include "core/random.h"
@@ -13,10 +14,25 @@ int RandomPick(int count, RandomStream& stream);
 // ATTACK) an attack, else (defending in BLOCK) a block that some blocker survives, else a pass.
 int GreedyPlan(const Question& q, const PlanList& plans);
 
+// The plan the continuations of the computer's search play at a menu: greedy's in its own main
+// phases; elsewhere it also answers as a player holding cards would: the costliest spell or
+// skill that counters the opponent's spell on the stack or aims at a creature in combat, and at
+// the opponent's last menu of the turn the costliest card it can still cast (its mana comes
+// back before it could use it). A defender whom the unblocked attackers would kill blocks even
+// where no blocker survives; an attacker goes into combat only with a creature that no ready
+// blocker would both survive and kill. Else greedy's.
+int RolloutPlan(const Question& q, const PlanList& plans);
+
 // The greedy answer at any other question among legal: every creature attacks, a blocker
 // meets the strongest attacker it survives, the cheapest card is discarded, a loop prompt is
 // left with 0.
 Answer GreedyAnswer(const Question& q, const AnswerList& legal);
+
+// The answer the continuations of the computer's search give at any other question: greedy's,
+// except that a defender whom the unblocked attackers would kill also blocks with creatures
+// that do not survive, the strongest unblocked attacker first, and only creatures that no ready
+// blocker would both survive and kill attack.
+Answer RolloutAnswer(const Question& q, const AnswerList& legal);
 
 // The mulligan rule of the greedy and the computer: a hand of five or more without a land or
 // without anything but lands goes back.
