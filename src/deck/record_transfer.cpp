@@ -271,6 +271,97 @@ void SyncFolderOf(const char* path) {
   close(fd);
 }
 
+// ---- What a loaded record must keep ---------------------------------------------------------
+// A load hands the record to play whole, and play relies on what it keeps between any two of
+// its steps. A record that breaks one of those rules no save of the game writes, so it is
+// refused, with the first broken rule, rather than mended into another deck than the file's.
+
+// The display numbers of cards 1..size are 1..size once each, or all 0 (a slot saved before it
+// held a deck).
+bool NumbersHold(const PlayerRecord& record, int size, BoundedText& line) {
+  int holder[kMaxCards + 1] = {};
+  int zeros = 0;
+  for (int c = 1; c <= size; ++c) {
+    int n = record.stats[c].number;
+    if (n == 0) {
+      ++zeros;
+    } else if (n < 1 || n > size) {
+      Put(line, "card ");
+      PutInt(line, c);
+      Put(line, " has display number ");
+      PutInt(line, n);
+      Put(line, ", its deck numbers cards 1 to ");
+      PutInt(line, size);
+      Put(line, ".");
+      return false;
+    } else if (holder[n] != 0) {
+      Put(line, "cards ");
+      PutInt(line, holder[n]);
+      Put(line, " and ");
+      PutInt(line, c);
+      Put(line, " both have display number ");
+      PutInt(line, n);
+      Put(line, ".");
+      return false;
+    } else {
+      holder[n] = c;
+    }
+  }
+  if (zeros == 0 || zeros == size) return true;
+  Put(line, "only some of its cards have display numbers, a deck numbers all or none.");
+  return false;
+}
+
+// Attribute element k holds 0 or k; slot 0 is no card; a tapped flag is 0 or 1.
+bool CardsHold(const PlayerRecord& record, BoundedText& line) {
+  if (record.cards[0].attr[ATTR_LAND] != 0 || record.stats[0].number != 0) {
+    Put(line, "card slot 0 is in use, cards are 1 to 100.");
+    return false;
+  }
+  for (int c = 1; c <= kMaxCards; ++c) {
+    for (int k = 0; k < kAttributeSlots; ++k) {
+      int value = record.cards[c].attr[k];
+      if (value == 0 || value == k) continue;
+      Put(line, "card ");
+      PutInt(line, c);
+      Put(line, " has ");
+      PutInt(line, value);
+      Put(line, " in attribute element ");
+      PutInt(line, k);
+      Put(line, ", which holds 0 or its own code.");
+      return false;
+    }
+    if (record.tapped[c] > 1) {
+      Put(line, "card ");
+      PutInt(line, c);
+      Put(line, " has tapped flag ");
+      PutInt(line, record.tapped[c]);
+      Put(line, ", a flag is 0 or 1.");
+      return false;
+    }
+  }
+  return true;
+}
+
+// The turn flags are 0 or 1, and the mana pool holds nothing below 0.
+bool TurnStateHolds(const PlayerRecord& record, BoundedText& line) {
+  if (record.landPlayed > 1 || record.attackDeclared > 1 || record.hasActed > 1) {
+    Put(line, "its turn flags hold ");
+    PutInt(line, record.landPlayed > 1       ? record.landPlayed
+                 : record.attackDeclared > 1 ? record.attackDeclared
+                                             : record.hasActed);
+    Put(line, ", a flag is 0 or 1.");
+    return false;
+  }
+  int lowest = record.manaTotal;
+  for (int8_t counter : record.manaPool) lowest = counter < lowest ? counter : lowest;
+  if (lowest >= 0) return true;
+  Put(line, "its mana pool holds ");
+  PutInt(line, lowest);
+  Put(line, ", a pool holds 0 or more.");
+  return false;
+}
+
 }  // namespace
 
 BoundedText StartDeckFileReason(char* buffer, int capacity, const char* verb, const char* name) {
@@ -348,6 +439,9 @@ bool CheckDeckImage(const uint8_t* image, size_t length, const char* path, char*
     Put(line, ", zone codes are 0 to 8.");
     return false;
   }
+  if (!NumbersHold(record, size, line) || !CardsHold(record, line) ||
+      !TurnStateHolds(record, line))
+    return false;
   if (reasonCapacity > 0) reason[0] = '\0';
   return true;
 }
