@@ -6,6 +6,7 @@
 
 #include "core/bounded_text.h"
 #include "core/console.h"
+#include "core/outside_text.h"
 #include "game/game_loop.h"
 #include "core/random.h"
 #include "core/session_record.h"
@@ -60,7 +61,7 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
   BoundedText line = StartText(text, kProblemCapacity);
   Put(line, "vellumar: ");
   Put(line, problem);
-  Put(line, what);
+  PutOutsideText(line, what);
   Put(line, "\n");
   Say(STDERR_FILENO, text);
   Say(STDERR_FILENO, kUsage);
@@ -71,10 +72,10 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
   char text[kProblemCapacity];
   BoundedText line = StartText(text, kProblemCapacity);
   Put(line, "vellumar: replay file ");
-  Put(line, path);
+  PutOutsideText(line, path);
   Put(line, " refused: ");
   Put(line, problem);
-  Put(line, what);
+  PutOutsideText(line, what);
   Put(line, "\n");
   Say(STDERR_FILENO, text);
   exit(2);
@@ -288,7 +289,7 @@ int main(int argc, char** argv) {
     char text[kProblemCapacity];
     BoundedText line = StartText(text, kProblemCapacity);
     Put(line, "vellumar: cannot write the session record ");
-    Put(line, recordPath);
+    PutOutsideText(line, recordPath);
     Put(line, ": ");
     Put(line, strerror(errno));
     Put(line, "\n");
@@ -296,6 +297,7 @@ int main(int argc, char** argv) {
     Shutdown(2);
   }
   if (replayPath != nullptr) ConReplayInput(replay.input, replay.inputLength);
+  if (replayPath != nullptr) PlayFilesFromReplay(&replay);
   SeedRandom(seed);
   // --players without --self-play seats A and B as players 0 and 1 of a game to watch.
   if (settings.sidesGiven) {

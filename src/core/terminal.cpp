@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "core/output_failure.h"
 #include "core/write_all.h"
 
 namespace {
@@ -98,6 +99,26 @@ void Install(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
+// The signals whose default action ends the process, each then handled by OnEndingSignal so
+// that the terminal is restored first. SIGPIPE and SIGXFSZ are ignored instead (a failed write
+// is reported), SIGKILL cannot be caught. A fault signal (SIGSEGV ...) that already has a
+// handler, as the sanitizers install, keeps it.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT,
+                                  SIGXCPU, SIGSYS,  SIGTRAP};
+constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+void InstallEndingSignals() {
+  for (int sig : kEndingSignals) Install(sig, OnEndingSignal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndingSignal);
+  for (int sig : kFaultSignals) {
+    struct sigaction current;
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+        (current.sa_flags & SA_SIGINFO) == 0)
+      Install(sig, OnEndingSignal);
+  }
+}
+
 void OnStop(int sig) {
   int errnoSaved = errno;
   // Output waiting in the buffer stays there for the next flush; only the screen's colours
@@ -133,10 +154,7 @@ void TermStartFds() {
   // A file-size limit makes a save's write fail (EFBIG), which the save reports and cleans up,
   // instead of killing the game in the middle of it.
   signal(SIGXFSZ, SIG_IGN);
-  Install(SIGINT, OnEndingSignal);
-  Install(SIGTERM, OnEndingSignal);
-  Install(SIGHUP, OnEndingSignal);
-  Install(SIGQUIT, OnEndingSignal);
+  InstallEndingSignals();
   Install(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);
 }
@@ -185,7 +203,8 @@ void TermWrite(const char* bytes, size_t length) {
     if (memSink != nullptr) memSink(bytes, length);
     return;
   }
-  WriteAll(STDOUT_FILENO, bytes, length);
+  // A screen that takes no more (closed, full, a pipe nobody reads) ends the game with a line.
+  if (!WriteAll(STDOUT_FILENO, bytes, length)) EndForFailedOutput("standard output", errno);
 }
 
 int TermReadByte() {

@@ -19,6 +19,7 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/session_record.h"
 #include "core/write_all.h"
 #include "core/writers.h"
 #include "deck/deck.h"
@@ -26,8 +27,10 @@
 namespace {
 
 constexpr int kShownNameBytes = 255;  // longer names are cut in failure lines
-constexpr int kPathCapacity = 256;    // a folder part of a typed name and its NUL
+constexpr int kPathCapacity = 1024;   // a file a save writes, its symbolic links followed
 constexpr int kTempPathCapacity = kPathCapacity + 48;
+constexpr int kMostLinks = 40;         // symbolic links a save follows before it gives up
+constexpr int kKeptSaves = 8;          // saves of a first-version replay kept for its loads
 constexpr int kTempAttempts = 100;     // fresh temporary names tried before giving up
 constexpr mode_t kNewFileMode = 0644;  // before the umask
 // A temporary file is named kTempPrefix, the saving game's process id, '-', the attempt, and
@@ -374,25 +377,140 @@ BoundedText StartDeckFileReason(char* buffer, int capacity, const char* verb, co
   return line;
 }
 
-bool SaveRecordFile(const char* path, int p, char reason[kReasonCapacity]) {
-  BoundedText line = StartDeckFileReason(reason, kReasonCapacity, "save", path);
+namespace {
+
+// Names a save refuses: a control byte in a file name is shown as nothing or moves the
+// cursor wherever the name is listed.
+bool HoldsControlByte(const char* name) {
+  for (const char* c = name; *c != '\0'; ++c) {
+    uint8_t byte = static_cast<uint8_t>(*c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+// The file a save writes: path itself, or the file at the end of its symbolic links (a link
+// that leads nowhere names the file to make). False with the reason when they cannot be
+// followed.
+bool FollowLinks(const char* path, char target[kPathCapacity], BoundedText& reason) {
+  BoundedText start = StartText(target, kPathCapacity);
+  Put(start, path);
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    struct stat info;
+    if (lstat(target, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    char link[kPathCapacity];
+    ssize_t length = readlink(target, link, sizeof link);
+    if (length < 0) {
+      PutStepFailure(reason, "its link cannot be read", errno);
+      return false;
+    }
+    const char* slash = strrchr(target, '/');
+    size_t folder = link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - target) + 1;
+    if (static_cast<size_t>(length) >= sizeof link || folder + static_cast<size_t>(length) >= sizeof link) {
+      PutStepFailure(reason, "its link cannot be followed", ENAMETOOLONG);
+      return false;
+    }
+    // The folder part of the link's own name stays; the link's text replaces the rest.
+    memcpy(target + folder, link, static_cast<size_t>(length));
+    target[folder + static_cast<size_t>(length)] = '\0';
+  }
+  PutStepFailure(reason, "its link cannot be followed", ELOOP);
+  return false;
+}
+
+bool SaveToDisk(const char* path, const uint8_t image[kDeckFileSize], BoundedText& line) {
+  char target[kPathCapacity];
+  if (!FollowLinks(path, target, line)) return false;
   struct stat old;
   bool replacing = false;
-  if (!MayReplace(path, &old, &replacing, line)) return false;
-  RemoveStaleTempFiles(path);
+  if (!MayReplace(target, &old, &replacing, line)) return false;
+  RemoveStaleTempFiles(target);
   char temp[kTempPathCapacity];
-  int fd = CreateTempFile(path, temp, line);
+  int fd = CreateTempFile(target, temp, line);
   if (fd < 0) return false;
   // The new file takes over the permissions of the one it replaces.
   if (replacing) fchmod(fd, old.st_mode & 07777);
-
-  // The plan travels inside the record, as of this save.
-  players[p].savedPlan = deckPlans[p];
-  uint8_t image[kDeckFileSize];
-  EncodePlayerRecord(players[p], image);
-  if (!WriteAndReplace(fd, image, temp, path, line)) return false;
-  SyncFolderOf(path);
+  if (!WriteAndReplace(fd, image, temp, target, line)) return false;
+  SyncFolderOf(target);
   return true;
+}
+
+// ---- Replayed sessions ---------------------------------------------------------------------
+// A replay writes no file. Its record says how each load and save went; a first-version record
+// does not, so its saves are kept here for its own later loads, which else read the files
+// where it runs.
+struct KeptSave {
+  char name[kPathCapacity];
+  uint8_t image[kDeckFileSize];
+};
+KeptSave keptSaves[kKeptSaves];
+int keptCount;
+int nextKept;  // the slot a save of a new name takes next
+
+KeptSave* FindKept(const char* name) {
+  for (int i = 0; i < keptCount; ++i) {
+    if (strcmp(keptSaves[i].name, name) == 0) return &keptSaves[i];
+  }
+  return nullptr;
+}
+
+void KeepSave(const char* name, const uint8_t image[kDeckFileSize]) {
+  KeptSave* kept = FindKept(name);
+  if (kept == nullptr) {
+    kept = &keptSaves[nextKept];
+    nextKept = (nextKept + 1) % kKeptSaves;
+    if (keptCount < kKeptSaves) ++keptCount;
+    BoundedText line = StartText(kept->name, kPathCapacity);
+    Put(line, name);
+  }
+  memcpy(kept->image, image, kDeckFileSize);
+}
+
+// The recorded refusal line, shown as the screen shows outside text.
+void CopyRefusal(const char* refusal, char* reason, int reasonCapacity) {
+  SafeText(reinterpret_cast<const uint8_t*>(refusal), static_cast<int>(strlen(refusal)), reason,
+           reasonCapacity);
+}
+
+bool ReplayedSave(const char* path, const uint8_t image[kDeckFileSize], char* reason,
+                  BoundedText& line) {
+  if (!ReplayHoldsFiles()) {
+    KeepSave(path, image);
+    return true;
+  }
+  const ReplayFile* file = NextReplayFile(true, path);
+  if (file == nullptr) {
+    Put(line, "the replay holds no such save.");
+    return false;
+  }
+  if (file->refusal == nullptr) return true;
+  CopyRefusal(file->refusal, reason, kReasonCapacity);
+  return false;
+}
+
+}  // namespace
+
+bool SaveRecordFile(const char* path, int p, char reason[kReasonCapacity]) {
+  BoundedText line = StartDeckFileReason(reason, kReasonCapacity, "save", path);
+  // The plan travels inside the record, as of this save; a failed save changes nothing.
+  PlayerRecord saving = players[p];
+  saving.savedPlan = deckPlans[p];
+  uint8_t image[kDeckFileSize];
+  EncodePlayerRecord(saving, image);
+  bool saved = false;
+  if (ReplayingSession()) {
+    saved = ReplayedSave(path, image, reason, line);
+  } else if (HoldsControlByte(path)) {
+    Put(line, "the name holds a control byte.");
+  } else {
+    saved = SaveToDisk(path, image, line);
+  }
+  if (saved) {
+    players[p].savedPlan = deckPlans[p];
+    reason[0] = '\0';
+  }
+  if (RecordActive()) RecordDeckSave(path, saved ? nullptr : reason);
+  return saved;
 }
 
 // ---- Checking and reading ------------------------------------------------------------------
@@ -446,7 +564,11 @@ bool CheckDeckImage(const uint8_t* image, size_t length, const char* path, char*
   return true;
 }
 
-bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity) {
+namespace {
+
+// Reads the deck file at path into image (kDeckFileSize + 1 bytes), *got of them. False with
+// the reason when it cannot be read or is no deck file's size.
+bool ReadImage(const char* path, uint8_t* image, long* got, char* reason, int reasonCapacity) {
   BoundedText line = StartDeckFileReason(reason, reasonCapacity, "load", path);
   // Non-blocking, so that opening a pipe cannot hang the game; fstat then refuses it.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -470,15 +592,60 @@ bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reas
     return false;
   }
   // One byte more than a record, so that a file that grew since fstat is still told apart.
-  uint8_t image[kDeckFileSize + 1];
-  long got = ReadUpTo(fd, image, sizeof image);
+  *got = ReadUpTo(fd, image, kDeckFileSize + 1);
   int error = errno;
   close(fd);
-  if (got < 0) {
+  if (*got < 0) {
+    *got = 0;
     PutStepFailure(line, "it cannot be read", error);
     return false;
   }
-  if (!CheckDeckImage(image, static_cast<size_t>(got), path, reason, reasonCapacity)) return false;
-  DecodePlayerRecord(image, record);
   return true;
+}
+
+// A load of a replayed session: what its record says the load read, else (a first-version
+// record) a save of the replay or the file where it runs. -1 when the file is to be read.
+int ReplayedLoad(const char* path, PlayerRecord& record, char* reason, int reasonCapacity) {
+  const uint8_t* image = nullptr;
+  size_t length = 0;
+  if (ReplayHoldsFiles()) {
+    const ReplayFile* file = NextReplayFile(false, path);
+    if (file == nullptr) {
+      BoundedText line = StartDeckFileReason(reason, reasonCapacity, "load", path);
+      Put(line, "the replay holds no such load.");
+      return 0;
+    }
+    if (file->refusal != nullptr) {
+      CopyRefusal(file->refusal, reason, reasonCapacity);
+      return 0;
+    }
+    image = file->image;
+    length = file->imageLength;
+  } else if (const KeptSave* kept = FindKept(path)) {
+    image = kept->image;
+    length = kDeckFileSize;
+  } else {
+    return -1;
+  }
+  if (!CheckDeckImage(image, length, path, reason, reasonCapacity)) return 0;
+  DecodePlayerRecord(image, record);
+  return 1;
+}
+
+}  // namespace
+
+bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity) {
+  if (ReplayingSession()) {
+    int replayed = ReplayedLoad(path, record, reason, reasonCapacity);
+    if (replayed >= 0) return replayed == 1;
+  }
+  uint8_t image[kDeckFileSize + 1];
+  long got = 0;
+  bool loaded = ReadImage(path, image, &got, reason, reasonCapacity) &&
+                CheckDeckImage(image, static_cast<size_t>(got), path, reason, reasonCapacity);
+  // The record keeps what was read, so that its replay needs no file.
+  if (RecordActive())
+    RecordDeckLoad(path, image, static_cast<size_t>(got), loaded ? nullptr : reason);
+  if (loaded) DecodePlayerRecord(image, record);
+  return loaded;
 }
