@@ -28,12 +28,20 @@ soak:
 	mkdir -p soak-findings
 	SOAK_DIR=soak-findings ./$(BUILD)/vellumar_soak
 
-# Coverage-guided fuzzing of the deck loader (needs clang with libFuzzer).
+# Coverage-guided fuzzing (needs clang with libFuzzer), on the checked, sanitized game: deck-file
+# images loaded, dealt and played for a few turns, then replay files parsed and played.
+# FUZZ_SECONDS per target (default 60), FUZZ_JOBS parallel jobs of each (default 1).
+FUZZ_JOBS ?= 1
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELLUMAR_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target deck_file_fuzzer
-	mkdir -p fuzz-out && cp -n tests/corpus/deck_files/* fuzz-out/ 2>/dev/null || true
-	./build-fuzz/deck_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} fuzz-out
+	cmake --build build-fuzz -j $(JOBS) --target deck_file_fuzzer replay_file_fuzzer
+	mkdir -p fuzz-out/deck fuzz-out/replay fuzz-out/logs
+	cp -n tests/corpus/deck_files/* fuzz-out/deck/ 2>/dev/null || true
+	cp -n tests/corpus/replay_files/* fuzz-out/replay/ 2>/dev/null || true
+	cd fuzz-out/logs && ../../build-fuzz/deck_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} \
+	  -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) ../deck
+	cd fuzz-out/logs && ../../build-fuzz/replay_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} \
+	  -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) ../replay
 
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)

@@ -45,7 +45,7 @@ TEST(OutsideInput, LoadRefusesRecordsThatBreakWhatPlayKeeps) {
       {{{NumberAt(1), 5}, {NumberAt(2), 5}}, "cards 1 and 2 both have display number 5."},
       {{{NumberAt(3), 61}}, "card 3 has display number 61, its deck numbers cards 1 to 60."},
       {{{NumberAt(3), 0x80}}, "card 3 has display number -128, its deck numbers cards 1 to 60."},
-      {{{NumberAt(1), 0}}, "only some of its cards have display numbers, a deck numbers all or none."},
+      {{{NumberAt(1), 0}}, "only some of its cards have display numbers, a deck numbers all."},
       {{{AttributeAt(4, 6), 9}}, "card 4 has 9 in attribute element 6, which holds 0 or its own code."},
       {{{AttributeAt(100, 0), 0xFF}},
        "card 100 has 255 in attribute element 0, which holds 0 or its own code."},
@@ -60,12 +60,12 @@ TEST(OutsideInput, LoadRefusesRecordsThatBreakWhatPlayKeeps) {
     EXPECT_FALSE(CheckDeckImage(image.data(), image.size(), "t.dec", reason, sizeof reason));
     EXPECT_EQ(std::string(reason), std::string("Cannot load deck file 't.dec': ") + c.reason);
   }
-  // No numbers at all is a slot saved before it held a deck: loaded, and set-up deals it anew.
+  // A slot saved before it held a deck has no numbers: no deck, and set-up could not deal it.
   Bytes unnumbered = valid;
   for (int c = 1; c <= 60; ++c) unnumbered[static_cast<size_t>(NumberAt(c))] = 0;
   char reason[640];
-  EXPECT_TRUE(CheckDeckImage(unnumbered.data(), unnumbered.size(), "t.dec", reason, sizeof reason))
-      << reason;
+  EXPECT_FALSE(CheckDeckImage(unnumbered.data(), unnumbered.size(), "t.dec", reason, sizeof reason));
+  EXPECT_STREQ(reason, "Cannot load deck file 't.dec': its cards have no display numbers, it holds no deck.");
 }
 
 // The project's own hostile files the loader accepted and the checked game could not play.

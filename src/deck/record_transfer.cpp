@@ -279,8 +279,8 @@ void SyncFolderOf(const char* path) {
 // its steps. A record that breaks one of those rules no save of the game writes, so it is
 // refused, with the first broken rule, rather than mended into another deck than the file's.
 
-// The display numbers of cards 1..size are 1..size once each, or all 0 (a slot saved before it
-// held a deck).
+// The display numbers of cards 1..size are 1..size once each. A slot saved before it held a
+// deck has none: it is no deck, and set-up could not deal it.
 bool NumbersHold(const PlayerRecord& record, int size, BoundedText& line) {
   int holder[kMaxCards + 1] = {};
   int zeros = 0;
@@ -310,8 +310,9 @@ bool NumbersHold(const PlayerRecord& record, int size, BoundedText& line) {
       holder[n] = c;
     }
   }
-  if (zeros == 0 || zeros == size) return true;
-  Put(line, "only some of its cards have display numbers, a deck numbers all or none.");
+  if (zeros == 0) return true;
+  Put(line, zeros == size ? "its cards have no display numbers, it holds no deck."
+                          : "only some of its cards have display numbers, a deck numbers all.");
   return false;
 }
 
