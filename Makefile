@@ -30,17 +30,19 @@ soak:
 
 # Coverage-guided fuzzing (needs clang with libFuzzer), on the checked, sanitized game: deck-file
 # images loaded, dealt and played for a few turns, then replay files parsed and played.
-# FUZZ_SECONDS per target (default 60), FUZZ_JOBS parallel jobs of each (default 1).
+# FUZZ_SECONDS per target (default 60), FUZZ_JOBS parallel jobs of each (default 1); corpora and
+# logs in FUZZ_DIR (default fuzz-out).
 FUZZ_JOBS ?= 1
+FUZZ_DIR ?= fuzz-out
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELLUMAR_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target deck_file_fuzzer replay_file_fuzzer
-	mkdir -p fuzz-out/deck fuzz-out/replay fuzz-out/logs
-	cp -n tests/corpus/deck_files/* fuzz-out/deck/ 2>/dev/null || true
-	cp -n tests/corpus/replay_files/* fuzz-out/replay/ 2>/dev/null || true
-	cd fuzz-out/logs && ../../build-fuzz/deck_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} \
+	mkdir -p $(FUZZ_DIR)/deck $(FUZZ_DIR)/replay $(FUZZ_DIR)/logs
+	cp -n tests/corpus/deck_files/* $(FUZZ_DIR)/deck/ 2>/dev/null || true
+	cp -n tests/corpus/replay_files/* $(FUZZ_DIR)/replay/ 2>/dev/null || true
+	cd $(FUZZ_DIR)/logs && $(CURDIR)/build-fuzz/deck_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} \
 	  -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) ../deck
-	cd fuzz-out/logs && ../../build-fuzz/replay_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} \
+	cd $(FUZZ_DIR)/logs && $(CURDIR)/build-fuzz/replay_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} \
 	  -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) ../replay
 
 bench:

@@ -604,10 +604,11 @@ bool ReadImage(const char* path, uint8_t* image, long* got, char* reason, int re
   return true;
 }
 
-// A load of a replayed session: what its record says the load read, else (a first-version
-// record) a save of the replay or the file where it runs. -1 when the file is to be read.
-int ReplayedLoad(const char* path, PlayerRecord& record, char* reason, int reasonCapacity) {
-  const uint8_t* image = nullptr;
+// A load of a replayed session: what its record says the load read, into image (kDeckFileSize
+// + 1 bytes, *got of them), else (a first-version record) a save of the replay. False with the
+// reason when the record says the load failed; -1 when the file is to be read where it runs.
+int ReplayedLoad(const char* path, uint8_t* image, long* got, char* reason, int reasonCapacity) {
+  const uint8_t* recorded = nullptr;
   size_t length = 0;
   if (ReplayHoldsFiles()) {
     const ReplayFile* file = NextReplayFile(false, path);
@@ -620,29 +621,29 @@ int ReplayedLoad(const char* path, PlayerRecord& record, char* reason, int reaso
       CopyRefusal(file->refusal, reason, reasonCapacity);
       return 0;
     }
-    image = file->image;
+    recorded = file->image;
     length = file->imageLength;
   } else if (const KeptSave* kept = FindKept(path)) {
-    image = kept->image;
+    recorded = kept->image;
     length = kDeckFileSize;
   } else {
     return -1;
   }
-  if (!CheckDeckImage(image, length, path, reason, reasonCapacity)) return 0;
-  DecodePlayerRecord(image, record);
+  // A longer image is cut one byte past a record, which the check then refuses by its size.
+  size_t taken = length < kDeckFileSize + 1 ? length : kDeckFileSize + 1;
+  memcpy(image, recorded, taken);
+  *got = static_cast<long>(taken);
   return 1;
 }
 
 }  // namespace
 
 bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity) {
-  if (ReplayingSession()) {
-    int replayed = ReplayedLoad(path, record, reason, reasonCapacity);
-    if (replayed >= 0) return replayed == 1;
-  }
   uint8_t image[kDeckFileSize + 1];
   long got = 0;
-  bool loaded = ReadImage(path, image, &got, reason, reasonCapacity) &&
+  int read = ReplayingSession() ? ReplayedLoad(path, image, &got, reason, reasonCapacity) : -1;
+  if (read < 0) read = ReadImage(path, image, &got, reason, reasonCapacity) ? 1 : 0;
+  bool loaded = read == 1 &&
                 CheckDeckImage(image, static_cast<size_t>(got), path, reason, reasonCapacity);
   // The record keeps what was read, so that its replay needs no file.
   if (RecordActive())
