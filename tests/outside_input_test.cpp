@@ -175,6 +175,43 @@ TEST(OutsideInput, TheChecksumCoversTheWholeRecord) {
   EXPECT_EQ(RunGame({"--replay", "good.replay"}, "").status, 1);
 }
 
+// The file lines of a record come in their order: a load brings its image or its refusal, an
+// image or a refused line belongs to the load or save before it, and a first-version file
+// holds none of them.
+TEST(OutsideInput, FileLinesOutOfPlaceAreRefused) {
+  std::string good = ReadText(kReplays / "refused_loads.replay");
+  std::string refusal = "refused Cannot load deck file 'none.dec': it does not exist.\n";
+  struct Case {
+    std::string text;
+    const char* problem;
+  } cases[] = {
+      {Replaced(good, refusal, ""), "a load that holds neither its image nor a refusal"},
+      {Replaced(good, "save auto1.dec\n", "save auto1.dec\nimage 00\n"),
+       "an image line that follows no load"},
+      {Replaced(good, refusal, refusal + refusal), "a refused line that follows no load or save"},
+      {Replaced(good, "save auto1.dec\n", "save auto1.dec\noption --color=never\n"),
+       "an option after the keys"},
+      {Replaced(good, "vellumar replay 2", "vellumar replay 1"),
+       "a line of a kind no replay file holds"},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> text(c.text.begin(), c.text.end());
+    Replay replay;
+    char problem[kReplayProblemCapacity];
+    EXPECT_FALSE(ParseReplay(text.data(), text.size(), &replay, problem));
+    EXPECT_NE(std::string(problem).find(c.problem), std::string::npos) << problem;
+  }
+  std::vector<char> text(good.begin(), good.end());
+  Replay replay;
+  char problem[kReplayProblemCapacity];
+  ASSERT_TRUE(ParseReplay(text.data(), text.size(), &replay, problem)) << problem;
+  ASSERT_EQ(replay.fileCount, 4);
+  EXPECT_STREQ(replay.files[1].name, "auto1.dec");
+  EXPECT_STREQ(replay.files[1].refusal, "Cannot load deck file 'auto1.dec': it does not exist.");
+  EXPECT_TRUE(replay.files[3].save);
+  EXPECT_EQ(replay.files[3].refusal, nullptr);
+}
+
 // Words from outside reach standard error with their control bytes shown as '?': an option's
 // value, a replay's option word and the replay's own name.
 TEST(OutsideInput, OutsideWordsOnStandardErrorAreShownSafe) {

@@ -45,7 +45,8 @@ bool CheckDeckImage(const uint8_t* image, size_t length, const char* path, char*
                     int reasonCapacity);
 
 // Reads and checks one deck file into record. False with a one-line reason (naming the file)
-// in reason when the file cannot be loaded; record is then left as it was.
+// in reason when the file cannot be loaded; record is then left as it was. A replayed session
+// reads what its record holds instead; a recorded one records what was read.
 bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity);
 
 // The deck inspector: checks a deck file as a load does and lists it without pauses.
