@@ -70,6 +70,23 @@ ReplayFile replayFiles[kReplayMaxFiles];
 const Replay* playedFrom;
 int nextFile;
 
+// The saves of a first-version replay, for its own later loads.
+struct KeptSave {
+  char name[kReplayNameCapacity + 1];
+  uint8_t image[kReplayKeptImageCapacity];
+  size_t length;
+};
+KeptSave keptSaves[kReplayKeptSaves];
+int keptCount;
+int nextKept;  // the slot a save of a new name takes next
+
+KeptSave* FindKept(const char* name) {
+  for (int i = 0; i < keptCount; ++i) {
+    if (std::strcmp(keptSaves[i].name, name) == 0) return &keptSaves[i];
+  }
+  return nullptr;
+}
+
 int FormatUnsigned(uint64_t value, char out[kDecimalCapacity]) {
   char digits[kDecimalCapacity];
   int count = 0;
@@ -645,6 +662,29 @@ bool ParseReplay(char* text, size_t length, Replay* replay, char* problem) {
 void PlayFilesFromReplay(const Replay* replay) {
   playedFrom = replay;
   nextFile = 0;
+  keptCount = nextKept = 0;
+}
+
+void KeepReplayedSave(const char* name, const uint8_t* image, size_t length) {
+  if (std::strlen(name) > static_cast<size_t>(kReplayNameCapacity) ||
+      length > kReplayKeptImageCapacity)
+    return;
+  KeptSave* kept = FindKept(name);
+  if (kept == nullptr) {
+    kept = &keptSaves[nextKept];
+    nextKept = (nextKept + 1) % kReplayKeptSaves;
+    if (keptCount < kReplayKeptSaves) ++keptCount;
+    std::strcpy(kept->name, name);
+  }
+  std::memcpy(kept->image, image, length);
+  kept->length = length;
+}
+
+const uint8_t* KeptReplayedSave(const char* name, size_t* length) {
+  const KeptSave* kept = FindKept(name);
+  if (kept == nullptr) return nullptr;
+  *length = kept->length;
+  return kept->image;
 }
 
 bool ReplayingSession() {

@@ -127,3 +127,13 @@ bool ReplayHoldsFiles();
 // The next load (save false) or save of the replay, taken when it is of that kind and name;
 // null, taking nothing, when it is not (or the replay holds no files).
 const ReplayFile* NextReplayFile(bool save, const char* name);
+
+// A first-version replay says nothing of its saves: each is kept here (the last kReplayKeptSaves
+// names, up to kReplayKeptImageCapacity bytes each) for the replay's own later loads of that
+// name, until the next PlayFilesFromReplay.
+constexpr int kReplayKeptSaves = 8;
+constexpr size_t kReplayKeptImageCapacity = 6400;
+void KeepReplayedSave(const char* name, const uint8_t* image, size_t length);
+
+// The image a replayed save of name kept, and its length; null when there is none.
+const uint8_t* KeptReplayedSave(const char* name, size_t* length);

@@ -30,7 +30,6 @@ constexpr int kShownNameBytes = 255;  // longer names are cut in failure lines
 constexpr int kPathCapacity = 1024;   // a file a save writes, its symbolic links followed
 constexpr int kTempPathCapacity = kPathCapacity + 48;
 constexpr int kMostLinks = 40;         // symbolic links a save follows before it gives up
-constexpr int kKeptSaves = 8;          // saves of a first-version replay kept for its loads
 constexpr int kTempAttempts = 100;     // fresh temporary names tried before giving up
 constexpr mode_t kNewFileMode = 0644;  // before the umask
 // A temporary file is named kTempPrefix, the saving game's process id, '-', the attempt, and
@@ -438,34 +437,9 @@ bool SaveToDisk(const char* path, const uint8_t image[kDeckFileSize], BoundedTex
 
 // ---- Replayed sessions ---------------------------------------------------------------------
 // A replay writes no file. Its record says how each load and save went; a first-version record
-// does not, so its saves are kept here for its own later loads, which else read the files
-// where it runs.
-struct KeptSave {
-  char name[kPathCapacity];
-  uint8_t image[kDeckFileSize];
-};
-KeptSave keptSaves[kKeptSaves];
-int keptCount;
-int nextKept;  // the slot a save of a new name takes next
-
-KeptSave* FindKept(const char* name) {
-  for (int i = 0; i < keptCount; ++i) {
-    if (strcmp(keptSaves[i].name, name) == 0) return &keptSaves[i];
-  }
-  return nullptr;
-}
-
-void KeepSave(const char* name, const uint8_t image[kDeckFileSize]) {
-  KeptSave* kept = FindKept(name);
-  if (kept == nullptr) {
-    kept = &keptSaves[nextKept];
-    nextKept = (nextKept + 1) % kKeptSaves;
-    if (keptCount < kKeptSaves) ++keptCount;
-    BoundedText line = StartText(kept->name, kPathCapacity);
-    Put(line, name);
-  }
-  memcpy(kept->image, image, kDeckFileSize);
-}
+// does not, so its saves are kept by the replay for its own later loads, which else read the
+// files where it runs.
+static_assert(kDeckFileSize <= kReplayKeptImageCapacity, "a kept save holds a deck file");
 
 // The recorded refusal line, shown as the screen shows outside text.
 void CopyRefusal(const char* refusal, char* reason, int reasonCapacity) {
@@ -476,7 +450,7 @@ void CopyRefusal(const char* refusal, char* reason, int reasonCapacity) {
 bool ReplayedSave(const char* path, const uint8_t image[kDeckFileSize], char* reason,
                   BoundedText& line) {
   if (!ReplayHoldsFiles()) {
-    KeepSave(path, image);
+    KeepReplayedSave(path, image, kDeckFileSize);
     return true;
   }
   const ReplayFile* file = NextReplayFile(true, path);
@@ -623,10 +597,7 @@ int ReplayedLoad(const char* path, uint8_t* image, long* got, char* reason, int 
     }
     recorded = file->image;
     length = file->imageLength;
-  } else if (const KeptSave* kept = FindKept(path)) {
-    recorded = kept->image;
-    length = kDeckFileSize;
-  } else {
+  } else if ((recorded = KeptReplayedSave(path, &length)) == nullptr) {
     return -1;
   }
   // A longer image is cut one byte past a record, which the check then refuses by its size.
