@@ -38,9 +38,15 @@ Bytes ReadBytes(const fs::path& path) {
 const fs::path kCorpus = fs::path(VELLUMAR_SOURCE_DIR) / "tests/corpus/deck_files";
 
 // Byte offsets of the deck-file image (card c from 1).
-int NumberAt(int c) { return 4177 + 13 * (c - 1); }
-int AttributeAt(int c, int k) { return 269 + 39 * (c - 1) + k; }
-int TappedAt(int c) { return 6278 + (c - 1); }
+int NumberAt(int c) {
+  return 4177 + 13 * (c - 1);
+}
+int AttributeAt(int c, int k) {
+  return 269 + 39 * (c - 1) + k;
+}
+int TappedAt(int c) {
+  return 6278 + (c - 1);
+}
 constexpr int kManaPoolAt = 4171;
 constexpr int kLandPlayedAt = 6380;
 
@@ -57,7 +63,8 @@ TEST(OutsideInput, LoadRefusesRecordsThatBreakWhatPlayKeeps) {
       {{{NumberAt(3), 61}}, "card 3 has display number 61, its deck numbers cards 1 to 60."},
       {{{NumberAt(3), 0x80}}, "card 3 has display number -128, its deck numbers cards 1 to 60."},
       {{{NumberAt(1), 0}}, "only some of its cards have display numbers, a deck numbers all."},
-      {{{AttributeAt(4, 6), 9}}, "card 4 has 9 in attribute element 6, which holds 0 or its own code."},
+      {{{AttributeAt(4, 6), 9}},
+       "card 4 has 9 in attribute element 6, which holds 0 or its own code."},
       {{{AttributeAt(100, 0), 0xFF}},
        "card 100 has 255 in attribute element 0, which holds 0 or its own code."},
       {{{TappedAt(5), 2}}, "card 5 has tapped flag 2, a flag is 0 or 1."},
@@ -75,16 +82,19 @@ TEST(OutsideInput, LoadRefusesRecordsThatBreakWhatPlayKeeps) {
   Bytes unnumbered = valid;
   for (int c = 1; c <= 60; ++c) unnumbered[static_cast<size_t>(NumberAt(c))] = 0;
   char reason[640];
-  EXPECT_FALSE(CheckDeckImage(unnumbered.data(), unnumbered.size(), "t.dec", reason, sizeof reason));
-  EXPECT_STREQ(reason, "Cannot load deck file 't.dec': its cards have no display numbers, it holds no deck.");
+  EXPECT_FALSE(
+      CheckDeckImage(unnumbered.data(), unnumbered.size(), "t.dec", reason, sizeof reason));
+  EXPECT_STREQ(
+      reason,
+      "Cannot load deck file 't.dec': its cards have no display numbers, it holds no deck.");
 }
 
 // The project's own hostile files the loader accepted and the checked game could not play.
 TEST(OutsideInput, CorpusFilesThatBrokePlayAreRefused) {
-  for (const char* name : {"hostile_attributes_ff.dec", "hostile_numbers_equal.dec",
-                           "hostile_numbers_negative.dec", "hostile_shuffle_numbers.dec",
-                           "fuzz_found_1.dec", "fuzz_found_2.dec", "fuzz_found_4.dec",
-                           "fuzz_found_5.dec", "fuzz_found_6.dec", "fuzz_found_7.dec"}) {
+  for (const char* name :
+       {"hostile_attributes_ff.dec", "hostile_numbers_equal.dec", "hostile_numbers_negative.dec",
+        "hostile_shuffle_numbers.dec", "fuzz_found_1.dec", "fuzz_found_2.dec", "fuzz_found_4.dec",
+        "fuzz_found_5.dec", "fuzz_found_6.dec", "fuzz_found_7.dec"}) {
     PlayerRecord record;
     char reason[640];
     EXPECT_FALSE(ReadDeckFile((kCorpus / name).c_str(), record, reason, sizeof reason)) << name;
@@ -135,8 +145,8 @@ TEST(OutsideInput, RecordNeverReplacesAFile) {
     ProcessResult r = RunGame({"--seed", "1", "--record", name}, "y\n");
     EXPECT_EQ(r.status, 2) << name;
     EXPECT_EQ(r.output, "") << name;
-    EXPECT_EQ(r.errors, std::string("vellumar: cannot write the session record ") + name +
-                            ": File exists\n");
+    EXPECT_EQ(r.errors,
+              std::string("vellumar: cannot write the session record ") + name + ": File exists\n");
   }
   EXPECT_EQ(ReadText("deck.dec"), "precious");
   EXPECT_TRUE(fs::is_symlink("link"));
@@ -306,7 +316,8 @@ TEST(OutsideInput, AFailedWriteOfTheScreenEndsTheProgram) {
 TEST(OutsideInput, AFailedWriteOfTheRecordEndsTheGame) {
   ScratchFolder folder;
   std::string keys = "y\nx0\n1\n1\nyyn\nx0\n1\n2\nyyn" + std::string(4000, '0');
-  ProcessResult r = RunWithScreen({"--seed", "4", "--record", "r.replay"}, keys, Screen::kNull, 2000);
+  ProcessResult r =
+      RunWithScreen({"--seed", "4", "--record", "r.replay"}, keys, Screen::kNull, 2000);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.errors, "vellumar: cannot write the session record: File too large\n");
 }
@@ -317,7 +328,10 @@ TEST(OutsideInput, AFailedWriteOfTheRecordEndsTheGame) {
 TEST(OutsideInput, SavesFollowLinksAndRefuseControlBytes) {
   ScratchFolder folder;
   FreshGame(3);
-  RunOnConsole("\n" "x0\n1\n1\nyyn", [] { SetUpPlayer(0); });
+  RunOnConsole(
+      "\n"
+      "x0\n1\n1\nyyn",
+      [] { SetUpPlayer(0); });
   fs::create_directory("decks");
   WriteText("decks/mine.dec", "old");
   fs::create_symlink("decks/mine.dec", "link.dec");

@@ -237,7 +237,8 @@ void EndRecord(RecordWriter& writer) {
 bool FlushPending() {
   if (live.fd < 0 || writing) return false;
   writing = 1;
-  if (pendingLength > 0) WriteDataLines(live, kKeysPrefix, pending, static_cast<size_t>(pendingLength), true);
+  if (pendingLength > 0)
+    WriteDataLines(live, kKeysPrefix, pending, static_cast<size_t>(pendingLength), true);
   pendingLength = 0;
   writing = 0;
   return true;

@@ -405,14 +405,16 @@ bool FollowLinks(const char* path, char target[kPathCapacity], BoundedText& reas
       return false;
     }
     const char* slash = strrchr(target, '/');
-    size_t folder = link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - target) + 1;
-    if (static_cast<size_t>(length) >= sizeof link || folder + static_cast<size_t>(length) >= sizeof link) {
+    size_t folder =
+        link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - target) + 1;
+    size_t linkLength = static_cast<size_t>(length);
+    if (linkLength >= sizeof link || folder + linkLength >= sizeof link) {
       PutStepFailure(reason, "its link cannot be followed", ENAMETOOLONG);
       return false;
     }
     // The folder part of the link's own name stays; the link's text replaces the rest.
-    memcpy(target + folder, link, static_cast<size_t>(length));
-    target[folder + static_cast<size_t>(length)] = '\0';
+    memcpy(target + folder, link, linkLength);
+    target[folder + linkLength] = '\0';
   }
   PutStepFailure(reason, "its link cannot be followed", ELOOP);
   return false;

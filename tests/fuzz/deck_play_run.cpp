@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int kTurnsPlayed = 6;         // turns of play after the deal
-constexpr size_t kAnswerBytes = 1500;   // input given to the whole run before it ends
+constexpr int kTurnsPlayed = 6;        // turns of play after the deal
+constexpr size_t kAnswerBytes = 1500;  // input given to the whole run before it ends
 constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;
 constexpr uint64_t kHashPrime = 0x100000001b3ull;
 
@@ -32,9 +32,9 @@ char answer[8];
 
 // Mostly what the questions ask for (menu keys, small numbers, line ends), sometimes not.
 size_t RandomAnswer(const char** input) {
-  static const char* const kAnswers[] = {"0", "0", "0", "3", "4", "5", "6", "7", "8", "9",
-                                         "\n", "1\n", "2\n", "3\n", "0\n", "y", "n", "S",
-                                         "T", "C", "E", "P", "-1\n", "12\n"};
+  static const char* const kAnswers[] = {"0", "0", "0",  "3",   "4",   "5",   "6",    "7",
+                                         "8", "9", "\n", "1\n", "2\n", "3\n", "0\n",  "y",
+                                         "n", "S", "T",  "C",   "E",   "P",   "-1\n", "12\n"};
   constexpr uint64_t kCount = sizeof kAnswers / sizeof kAnswers[0];
   if (answered >= kAnswerBytes) return 0;
   generator = generator * 6364136223846793005ull + 1442695040888963407ull;

@@ -92,7 +92,8 @@ void PlayReplayResealed(const uint8_t* data, size_t size) {
   constexpr size_t kRoom = 64;  // for an end line longer than the one replaced
   if (size + kRoom > kLargestText) return;
   std::memcpy(text, data, size);
-  if (Reseal(text, &size, kLargestText)) PlayReplayText(reinterpret_cast<const uint8_t*>(text), size);
+  if (Reseal(text, &size, kLargestText))
+    PlayReplayText(reinterpret_cast<const uint8_t*>(text), size);
 }
 
 void PlayReplayText(const uint8_t* data, size_t size) {

@@ -20,9 +20,9 @@ namespace {
 
 constexpr const char* kRecordName = "session.replay";
 constexpr const char* kReplayFolder = "replayed";
-constexpr int kComputerEvery = 5;  // one session in five has the computer as player 1
-constexpr int kComputerThink = 4;  // continuations per decision: enough to fork and choose
-constexpr int kLoadingSession = 2;   // seeds of this remainder (of kComputerEvery) load decks often
+constexpr int kComputerEvery = 5;   // one session in five has the computer as player 1
+constexpr int kComputerThink = 4;   // continuations per decision: enough to fork and choose
+constexpr int kLoadingSession = 2;  // seeds of this remainder (of kComputerEvery) load decks often
 constexpr int kOftenLoadPercent = 60;
 constexpr int kUsualLoadPercent = 8;
 const char* const kDeckNames[] = {"mine.dec", "auto1.dec", "auto2.dec"};
@@ -56,7 +56,8 @@ bool FolderEmpty(const char* path) {
 int soakLoadPercent = kUsualLoadPercent;
 
 uint64_t SoakScreenHash(uint64_t hash, const char* bytes, size_t length) {
-  for (size_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint8_t>(bytes[i])) * 0x100000001b3ull;
+  for (size_t i = 0; i < length; ++i)
+    hash = (hash ^ static_cast<uint8_t>(bytes[i])) * 0x100000001b3ull;
   return hash;
 }
 
@@ -68,7 +69,8 @@ const std::vector<std::vector<uint8_t>>& AcceptedSoakDecks(const std::string& fo
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     std::ifstream in(entry.path(), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     char reason[640];
     if (CheckDeckImage(bytes.data(), bytes.size(), "soak", reason, sizeof reason))
       decks.push_back(std::move(bytes));
@@ -81,12 +83,13 @@ SoakSetting PrepareSoakSession(uint64_t seed, const std::vector<std::vector<uint
   for (size_t i = 0; i < std::size(kDeckNames) && !decks.empty(); ++i) {
     const std::vector<uint8_t>& deck = decks[(seed * 3 + i) % decks.size()];
     std::ofstream(kDeckNames[i], std::ios::binary)
-        .write(reinterpret_cast<const char*>(deck.data()), static_cast<std::streamsize>(deck.size()));
+        .write(reinterpret_cast<const char*>(deck.data()),
+               static_cast<std::streamsize>(deck.size()));
   }
   const char* options[] = {"--color=never", "--computer=1"};
   setting.computer = seed % kComputerEvery == 0;
   soakLoadPercent = seed % kComputerEvery == kLoadingSession && !decks.empty() ? kOftenLoadPercent
-                                                                             : kUsualLoadPercent;
+                                                                               : kUsualLoadPercent;
   setting.recorded = RecordStart(kRecordName, seed, options, setting.computer ? 2 : 1);
   if (setting.computer) StartSolo(KIND_HUMAN, KIND_COMPUTER, false, kComputerThink, seed);
   return setting;
@@ -106,7 +109,8 @@ SoakReplay ReplaySoakSession(const SoakSetting& setting, uint64_t screenHash) {
   ResetGameState();
   SeedRandom(replay.seed);
   replayedScreen = kSoakScreenHashStart;
-  ConStartMemory(reinterpret_cast<const char*>(replay.input), replay.inputLength, HashScreen, false);
+  ConStartMemory(reinterpret_cast<const char*>(replay.input), replay.inputLength, HashScreen,
+                 false);
   ConSetInputRefill(nullptr);
   ConSetExitHook(ThrowEnded);
   if (setting.computer) {
