@@ -100,23 +100,27 @@ void Install(int sig, void (*handler)(int)) {
 }
 
 // The signals whose default action ends the process, each then handled by OnEndingSignal so
-// that the terminal is restored first. SIGPIPE and SIGXFSZ are ignored instead (a failed write
-// is reported), SIGKILL cannot be caught. A fault signal (SIGSEGV ...) that already has a
-// handler, as the sanitizers install, keeps it.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1, SIGUSR2,
-                                  SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT,
-                                  SIGXCPU, SIGSYS,  SIGTRAP};
-constexpr int kFaultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// that the terminal is restored first. The keyboard's and the shell's own are always taken;
+// every other one only while it has its default action, so that one ignored by whoever
+// started the game, or handled already (the sanitizers' fault handlers, a profiler's timer),
+// keeps that. SIGPIPE and SIGXFSZ are ignored instead (a failed write is reported), SIGKILL
+// cannot be caught.
+constexpr int kShellSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int kOtherEndingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                       SIGIO,   SIGPWR,  SIGSTKFLT, SIGXCPU, SIGSYS,
+                                       SIGTRAP, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
+
+void InstallIfDefault(int sig) {
+  struct sigaction current;
+  if (sigaction(sig, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+      current.sa_handler == SIG_DFL)
+    Install(sig, OnEndingSignal);
+}
 
 void InstallEndingSignals() {
-  for (int sig : kEndingSignals) Install(sig, OnEndingSignal);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndingSignal);
-  for (int sig : kFaultSignals) {
-    struct sigaction current;
-    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
-        (current.sa_flags & SA_SIGINFO) == 0)
-      Install(sig, OnEndingSignal);
-  }
+  for (int sig : kShellSignals) Install(sig, OnEndingSignal);
+  for (int sig : kOtherEndingSignals) InstallIfDefault(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) InstallIfDefault(sig);
 }
 
 void OnStop(int sig) {
