@@ -20,8 +20,10 @@ test:
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Whole random sessions under the sanitizers, each checked after every step:
-# `SOAK_SESSIONS=100000 make soak`. Findings are saved in soak-findings/ and fail the run.
+# Whole random sessions under the sanitizers, each checked after every step, recorded and
+# replayed to the same screen, one in five with the computer: `SOAK_SESSIONS=100000 make soak`
+# (SOAK_JOBS at a time; SOAK_DECKS=fuzz-out/deck lays accepted fuzzed decks in every session's
+# folder). Findings are saved in soak-findings/ and fail the run.
 soak:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar_soak
