@@ -34,20 +34,32 @@ test:
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Whole random sessions under the sanitizers, each checked after every step:
-# `SOAK_SESSIONS=100000 make soak`. Findings are saved in soak-findings/ and fail the run.
+# Whole random sessions under the sanitizers, each checked after every step, recorded and
+# replayed to the same screen, one in five with the computer: `SOAK_SESSIONS=100000 make soak`
+# (SOAK_JOBS at a time; SOAK_DECKS=fuzz-out/deck lays accepted fuzzed decks in every session's
+# folder). Findings are saved in soak-findings/ and fail the run.
 soak:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar_soak
 	mkdir -p soak-findings
 	SOAK_DIR=soak-findings ./$(BUILD)/vellumar_soak
 
-# Coverage-guided fuzzing of the deck loader (needs clang with libFuzzer).
+# Coverage-guided fuzzing (needs clang with libFuzzer), on the checked, sanitized game: deck-file
+# images loaded, dealt and played for a few turns, then replay files parsed and played.
+# FUZZ_SECONDS per target (default 60), FUZZ_JOBS parallel jobs of each (default 1); corpora and
+# logs in FUZZ_DIR (default fuzz-out).
+FUZZ_JOBS ?= 1
+FUZZ_DIR ?= fuzz-out
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVELLUMAR_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target deck_file_fuzzer
-	mkdir -p fuzz-out && cp -n tests/corpus/deck_files/* fuzz-out/ 2>/dev/null || true
-	./build-fuzz/deck_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} fuzz-out
+	cmake --build build-fuzz -j $(JOBS) --target deck_file_fuzzer replay_file_fuzzer
+	mkdir -p $(FUZZ_DIR)/deck $(FUZZ_DIR)/replay $(FUZZ_DIR)/logs
+	cp -n tests/corpus/deck_files/* $(FUZZ_DIR)/deck/ 2>/dev/null || true
+	cp -n tests/corpus/replay_files/* $(FUZZ_DIR)/replay/ 2>/dev/null || true
+	cd $(FUZZ_DIR)/logs && $(CURDIR)/build-fuzz/deck_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} \
+	  -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) ../deck
+	cd $(FUZZ_DIR)/logs && $(CURDIR)/build-fuzz/replay_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} \
+	  -jobs=$(FUZZ_JOBS) -workers=$(FUZZ_JOBS) ../replay
 
 bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)

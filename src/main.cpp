@@ -11,6 +11,7 @@
 
 #include "core/bounded_text.h"
 #include "core/console.h"
+#include "core/outside_text.h"
 #include "core/decimal.h"
 #include "core/game_state.h"
 #include "core/random.h"
@@ -86,7 +87,7 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
   BoundedText line = StartText(text, kProblemCapacity);
   Put(line, "vellumar: ");
   Put(line, problem);
-  Put(line, what);
+  PutOutsideText(line, what);
   Put(line, "\n");
   Say(STDERR_FILENO, text);
   Say(STDERR_FILENO, kUsage);
@@ -97,10 +98,10 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
   char text[kProblemCapacity];
   BoundedText line = StartText(text, kProblemCapacity);
   Put(line, "vellumar: replay file ");
-  Put(line, path);
+  PutOutsideText(line, path);
   Put(line, " refused: ");
   Put(line, problem);
-  Put(line, what);
+  PutOutsideText(line, what);
   Put(line, "\n");
   Say(STDERR_FILENO, text);
   exit(2);
@@ -345,9 +346,9 @@ void KeepForRecord(const OptionRow& row, const char* value, RunOptions* run) {
   char text[kProblemCapacity];
   BoundedText line = StartText(text, kProblemCapacity);
   if (strncmp(word, "--", 2) != 0) {
-    const char letter = static_cast<char>(shortOption);
+    const char letter[2] = {static_cast<char>(shortOption), '\0'};
     Put(line, "invalid option -- '");
-    Put(line, &letter, 1);
+    PutOutsideText(line, letter);
     Put(line, "'");
     UsageError(text, "");
   }
@@ -371,7 +372,7 @@ void KeepForRecord(const OptionRow& row, const char* value, RunOptions* run) {
     Put(line, "' doesn't allow an argument");
   } else if (matchCount > 1) {
     Put(line, "option '");
-    Put(line, word);
+    PutOutsideText(line, word);
     Put(line, "' is ambiguous; possibilities:");
     for (int i = 0; i < matchCount; ++i) {
       Put(line, " '--");
@@ -380,7 +381,7 @@ void KeepForRecord(const OptionRow& row, const char* value, RunOptions* run) {
     }
   } else {
     Put(line, "unrecognized option '");
-    Put(line, word);
+    PutOutsideText(line, word);
     Put(line, "'");
   }
   UsageError(text, "");
@@ -415,7 +416,7 @@ void ParseWords(int count, char** words, RunOptions* run) {
     char text[kProblemCapacity];
     BoundedText line = StartText(text, kProblemCapacity);
     Put(line, "extra operand '");
-    Put(line, words[optind]);
+    PutOutsideText(line, words[optind]);
     Put(line, "'");
     UsageError(text, "");
   }
@@ -463,7 +464,7 @@ void StartRecord(const RunOptions& run) {
   char text[kProblemCapacity];
   BoundedText line = StartText(text, kProblemCapacity);
   Put(line, "vellumar: cannot write the session record ");
-  Put(line, run.recordPath);
+  PutOutsideText(line, run.recordPath);
   Put(line, ": ");
   Put(line, strerror(errno));
   Put(line, "\n");
@@ -479,6 +480,7 @@ void StartRecord(const RunOptions& run) {
   if (run.selfPlayGames > 0) RunSelfPlayTable(run);
   if (run.recordPath != nullptr) StartRecord(run);
   if (run.replayPath != nullptr) ConReplayInput(replay.input, replay.inputLength);
+  if (run.replayPath != nullptr) PlayFilesFromReplay(&replay);
   SeedRandom(run.seed);
   GameSettings& game = run.game;
   // --players without --self-play seats A and B as players 0 and 1 of a game to watch.

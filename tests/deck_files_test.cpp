@@ -75,7 +75,7 @@ void MakeDeck(int p, const char* name, int size, int life) {
   StrSet(players[p].version, kVersionTag);
   players[p].life = static_cast<int16_t>(life);
   players[p].reserved = 0xA5;  // kept exactly, though the game never reads it
-  players[p].manaPool[MANA_RED] = -3;
+  players[p].manaPool[MANA_RED] = 3;
 }
 
 // Every global a load or save may touch, to tell that a refused one changed nothing.

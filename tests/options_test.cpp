@@ -103,7 +103,7 @@ TEST(Options, ARecordKeepsTheGameOptionsWhole) {
   std::ifstream file("c.replay");
   std::stringstream text;
   text << file.rdbuf();
-  EXPECT_EQ(text.str().rfind("vellumar replay 1\nseed 7\noption --computer=1\noption --think=4\n"
+  EXPECT_EQ(text.str().rfind("vellumar replay 2\nseed 7\noption --computer=1\noption --think=4\n"
                              "option --color=never\nkeys ",
                              0),
             0u)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -96,6 +98,7 @@ TEST(SessionRecord, TheBinaryReplaysItsRecordByteForByte) {
        setUp.size() + 3, 1},  // input ends in the menu
   };
   for (const Case& c : cases) {
+    std::remove("r.replay");  // a record is only ever written as a new file
     ProcessResult played =
         RunGame({"--seed", "21", "--color=never", "--record", "r.replay"}, c.keys);
     ASSERT_EQ(played.status, c.status) << played.errors;
@@ -244,7 +247,7 @@ TEST(SessionRecord, ADamagedFileIsRefusedWithItsReason) {
   };
   const Case cases[] = {
       {"", "empty"},
-      {Replaced(good, "replay 1", "replay 2"), "format version this game does not know: 2"},
+      {Replaced(good, "replay 1", "replay 3"), "format version this game does not know: 3"},
       {Replaced(good, "replay 1", "replays 1"), "not a replay file"},
       {Replaced(good, "seed 42", "seed 4x2"), "line 2: the second line must be"},
       {Replaced(good, "seed 42", "seed 18446744073709551616"), "line 2:"},
@@ -253,7 +256,7 @@ TEST(SessionRecord, ADamagedFileIsRefusedWithItsReason) {
       {Replaced(good, "option --x", "option --\\q"), "line 4: a broken escape"},
       {Replaced(good, "Ann", "Anm"), "line 8: the keys do not match their checksum"},
       {Replaced(good, "Ann", "Annn"), "line 8: the keys are not as many"},
-      {Replaced(good, "keys Ann", "key Ann"), "line 6: a line that is no option, keys or end"},
+      {Replaced(good, "keys Ann", "key Ann"), "line 6: a line of a kind no replay file holds"},
       {Replaced(good, "keys Ann\\n\n", "keys Ann\\n\noption --late\n"), "line 7: an option after"},
       {Replaced(good, "Ann", "A\tn"), "line 6: a byte that is not printable text"},
       {Replaced(good, "option --x=a b\\\\", "option \\x00"), "line 4: an empty, overlong"},
@@ -296,7 +299,7 @@ TEST(SessionRecord, TheBinaryRefusesWhatItCannotReplayOrRecord) {
       {{"--seed", "3", "--replay", "damaged.replay"},
        "vellumar: --replay takes the seed and the game options from its file\n"},
       {{"--record", "/dev/full"},
-       "vellumar: cannot write the session record /dev/full: No space left on device\n"},
+       "vellumar: cannot write the session record /dev/full: File exists\n"},
       {{"--record"}, "vellumar: --record needs a file name\n"},
   };
   for (const Case& c : cases) {

@@ -369,3 +369,20 @@ TEST(PseudoTerminal, ACursorKeysSequenceIsOneKey) {
 }
 
 }  // namespace
+
+// Every signal whose default ends the game puts the terminal back first, then ends it as its
+// default would; before, only the four of the keyboard and the shell did.
+TEST(PseudoTerminal, EveryEndingSignalRestoresTheTerminal) {
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGRTMIN + 1}) {
+    PtyGame game;
+    game.Start();
+    ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R")) << sig;
+    termios raw = game.SettingsOnceRaw();
+    ASSERT_EQ(raw.c_lflag & ICANON, 0u) << sig;
+    kill(game.child, sig);
+    int status = game.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << sig;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_TRUE(game.Restored()) << sig;
+  }
+}

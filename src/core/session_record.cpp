@@ -11,12 +11,23 @@
 
 #include "core/bounded_text.h"
 #include "core/decimal.h"
+#include "core/output_failure.h"
 #include "core/write_all.h"
 
 namespace {
 
 constexpr const char* kMagic = "vellumar replay ";
-constexpr int kKeysLineChars = 96;         // a keys line is broken after this many characters
+// The prefixes of the lines after the first two.
+constexpr const char* kSeedPrefix = "seed ";
+constexpr const char* kOptionPrefix = "option ";
+constexpr const char* kKeysPrefix = "keys ";
+constexpr const char* kLoadPrefix = "load ";
+constexpr const char* kImagePrefix = "image ";
+constexpr const char* kSavePrefix = "save ";
+constexpr const char* kRefusedPrefix = "refused ";
+constexpr const char* kEndPrefix = "end ";
+constexpr int kFirstVersion = 1;           // keys only, their hash alone checked
+constexpr int kDataLineChars = 96;         // a keys or image line is broken after this many
 constexpr size_t kPendingCapacity = 4096;  // input bytes held between two flushes
 constexpr size_t kEncodedCapacity = 4096;  // encoded text written in one piece
 constexpr size_t kLongestEscape = 4;       // "\xHH"
@@ -25,23 +36,56 @@ constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;  // FNV-1a, 64 bits
 constexpr uint64_t kHashPrime = 0x100000001b3ull;
 constexpr int kHashDigits = 16;
 
+uint64_t HashBytes(uint64_t hash, const void* bytes, size_t length) {
+  const uint8_t* at = static_cast<const uint8_t*>(bytes);
+  for (size_t i = 0; i < length; ++i) hash = (hash ^ at[i]) * kHashPrime;
+  return hash;
+}
+
 // One replay file being written: where to, and the totals its end line gives.
 struct RecordWriter {
   int fd;
-  uint64_t count;  // input bytes written so far
-  uint64_t hash;   // their FNV-1a
-  int error;       // errno of the first failed write, 0 while all went well
+  int version;
+  uint64_t count;     // input bytes written so far
+  uint64_t hash;      // their FNV-1a (what a first-version end line gives)
+  uint64_t textHash;  // FNV-1a of every byte of the file so far (what the end line gives)
+  int error;          // errno of the first failed write, 0 while all went well
 };
+constexpr RecordWriter kNoWriter = {-1, kReplayVersion, 0, kHashStart, kHashStart, 0};
 
 // ---- The live record of this run ----------------------------------------------------------
-RecordWriter live = {-1, 0, kHashStart, 0};
+RecordWriter live = kNoWriter;
 uint8_t pending[kPendingCapacity];    // input consumed since the last flush
 volatile sig_atomic_t pendingLength;  // raised only after its byte is stored
-volatile sig_atomic_t writing;        // a flush or the finish is under way
+volatile sig_atomic_t writing;        // a flush, a file line or the finish is under way
 
 // ---- Replay files read ---------------------------------------------------------------------
 // One byte more than the largest file, so that a file that grew after fstat is still refused.
 char replayText[kReplayFileCapacity + 1];
+// The decoded input of the replay parsed last; never longer than its text.
+uint8_t replayInput[kReplayFileCapacity + 1];
+ReplayFile replayFiles[kReplayMaxFiles];
+
+// The replay whose deck-file transfers a session plays now, and the next one it takes.
+const Replay* playedFrom;
+int nextFile;
+
+// The saves of a first-version replay, for its own later loads.
+struct KeptSave {
+  char name[kReplayNameCapacity + 1];
+  uint8_t image[kReplayKeptImageCapacity];
+  size_t length;
+};
+KeptSave keptSaves[kReplayKeptSaves];
+int keptCount;
+int nextKept;  // the slot a save of a new name takes next
+
+KeptSave* FindKept(const char* name) {
+  for (int i = 0; i < keptCount; ++i) {
+    if (std::strcmp(keptSaves[i].name, name) == 0) return &keptSaves[i];
+  }
+  return nullptr;
+}
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -69,6 +113,7 @@ int EncodeByte(uint8_t byte, char* out) {
 
 void WriteOut(RecordWriter& writer, const char* bytes, size_t length) {
   if (writer.fd < 0 || writer.error != 0) return;
+  writer.textHash = HashBytes(writer.textHash, bytes, length);
   if (!WriteAll(writer.fd, bytes, length)) writer.error = errno;
 }
 
@@ -83,40 +128,48 @@ void WriteWordLine(RecordWriter& writer, const char* prefix, const char* word) {
   WriteOut(writer, out, used);
 }
 
-// Input bytes as keys lines: a line ends after each line end of the input and after
-// kKeysLineChars characters, and always at the end of the bytes.
-void WriteKeyLines(RecordWriter& writer, const uint8_t* bytes, size_t length) {
+// Bytes as lines of prefix and encoded text: a line ends after kDataLineChars characters, after
+// each line end of the input when they are keys, and always at the end of the bytes. Keys
+// count into the end line's totals.
+void WriteDataLines(RecordWriter& writer, const char* prefix, const uint8_t* bytes, size_t length,
+                    bool keys) {
   char out[kEncodedCapacity];
+  size_t prefixLength = std::strlen(prefix);
   size_t used = 0;
-  int lineChars = -1;  // characters on the open keys line; -1 when no line is open
+  int lineChars = -1;  // characters on the open line; -1 when no line is open
   for (size_t i = 0; i < length; ++i) {
-    if (used + kLongestEscape + 6 > sizeof out) {  // room for "keys ", a byte and '\n'
+    if (used + kLongestEscape + prefixLength + 1 > sizeof out) {  // a prefix, a byte and '\n'
       WriteOut(writer, out, used);
       used = 0;
     }
     if (lineChars < 0) {
-      std::memcpy(out + used, "keys ", 5);
-      used += 5;
+      std::memcpy(out + used, prefix, prefixLength);
+      used += prefixLength;
       lineChars = 0;
     }
     int step = EncodeByte(bytes[i], out + used);
     used += static_cast<size_t>(step);
     lineChars += step;
-    if (bytes[i] == '\n' || lineChars >= kKeysLineChars) {
+    if ((keys && bytes[i] == '\n') || lineChars >= kDataLineChars) {
       out[used++] = '\n';
       lineChars = -1;
     }
-    writer.hash = (writer.hash ^ bytes[i]) * kHashPrime;
-    ++writer.count;
+    if (keys) {
+      writer.hash = (writer.hash ^ bytes[i]) * kHashPrime;
+      ++writer.count;
+    }
   }
   if (lineChars >= 0) out[used++] = '\n';
   if (used > 0) WriteOut(writer, out, used);
 }
 
-// Opens path anew and writes the lines before the keys. False with errno when it cannot.
+// Opens path and writes the lines before the keys. A live record is only ever a new file
+// (an existing name, a symbolic link included, is refused with EEXIST); a written-at-once file
+// replaces what path held. False with errno when it cannot.
 bool BeginRecord(RecordWriter& writer, const char* path, uint64_t seed, const char* const* options,
-                 int optionCount) {
-  writer = RecordWriter{-1, 0, kHashStart, 0};
+                 int optionCount, int version, bool onlyNew) {
+  writer = kNoWriter;
+  writer.version = version;
   if (optionCount < 0 || optionCount > kReplayMaxOptions) {
     errno = E2BIG;
     return false;
@@ -128,18 +181,20 @@ bool BeginRecord(RecordWriter& writer, const char* path, uint64_t seed, const ch
       return false;
     }
   }
-  writer.fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kRecordFileMode);
+  int how = onlyNew ? O_CREAT | O_EXCL | O_NOFOLLOW : O_CREAT | O_TRUNC;
+  writer.fd = open(path, O_WRONLY | how | O_CLOEXEC, kRecordFileMode);
   if (writer.fd < 0) return false;
   char head[64];
   BoundedText line = StartText(head, sizeof head);
   Put(line, kMagic);
-  PutInt(line, kReplayVersion);
-  Put(line, "\nseed ");
+  PutInt(line, version);
+  Put(line, "\n");
+  Put(line, kSeedPrefix);
   char digits[kIntTextCapacity];
   Put(line, digits, FormatUnsigned(seed, digits));
   Put(line, "\n");
   WriteOut(writer, head, static_cast<size_t>(line.used));
-  for (int i = 0; i < optionCount; ++i) WriteWordLine(writer, "option ", options[i]);
+  for (int i = 0; i < optionCount; ++i) WriteWordLine(writer, kOptionPrefix, options[i]);
   if (writer.error != 0) {
     int reason = writer.error;
     close(writer.fd);
@@ -153,18 +208,33 @@ bool BeginRecord(RecordWriter& writer, const char* path, uint64_t seed, const ch
 // Writes the end line and closes; the error of any failed write stays in writer.error.
 void EndRecord(RecordWriter& writer) {
   if (writer.fd < 0) return;
+  uint64_t hash = writer.version == kFirstVersion ? writer.hash : writer.textHash;
   char out[64];
-  size_t used = 0;
-  std::memcpy(out, "end ", 4);
-  used = 4;
+  size_t used = std::strlen(kEndPrefix);
+  std::memcpy(out, kEndPrefix, used);
   used += static_cast<size_t>(FormatUnsigned(writer.count, out + used));
   out[used++] = ' ';
-  for (int shift = 60; shift >= 0; shift -= 4)
-    out[used++] = kHexDigits[(writer.hash >> shift) & 15];
+  for (int shift = 60; shift >= 0; shift -= 4) out[used++] = kHexDigits[(hash >> shift) & 15];
   out[used++] = '\n';
   WriteOut(writer, out, used);
   if (close(writer.fd) != 0 && writer.error == 0) writer.error = errno;
   writer.fd = -1;
+}
+
+// The keys held so far into the live record; false when a flush or a finish is under way.
+bool FlushPending() {
+  if (live.fd < 0 || writing) return false;
+  writing = 1;
+  if (pendingLength > 0)
+    WriteDataLines(live, kKeysPrefix, pending, static_cast<size_t>(pendingLength), true);
+  pendingLength = 0;
+  writing = 0;
+  return true;
+}
+
+// A live record that can no longer be written ends the game: playing on would lose the rest.
+void EndIfRecordFailed() {
+  if (live.fd >= 0 && live.error != 0) EndForFailedOutput("the session record", live.error);
 }
 
 // ---- Reading -------------------------------------------------------------------------------
@@ -227,13 +297,220 @@ long DecodeText(const char* text, size_t length, char* out) {
   return static_cast<long>(used);
 }
 
+
+// A replay file being parsed: where the parse stands, and what it has gathered.
+struct Reading {
+  char* text;
+  size_t length;
+  Replay* replay;
+  char* problem;
+  long lineNumber;
+  char* line;  // the line being parsed, without its '\n'
+  size_t lineLength;
+  bool pastOptions;     // a keys or file line was seen: options come before them
+  uint64_t keysHash;    // FNV-1a of the decoded keys
+  uint64_t textHash;    // FNV-1a of the text before the line being parsed
+  ReplayFile* open;     // the last load or save, which image and refused lines belong to
+  size_t imageEnd;      // where the open load's image is decoded to next, inside text
+};
+
+bool RefuseLine(Reading& r, const char* reason) {
+  return Refuse(r.problem, r.lineNumber, reason);
+}
+
+// The line's text after its prefix.
+char* Rest(Reading& r, const char* prefix, size_t* length) {
+  size_t skip = std::strlen(prefix);
+  *length = r.lineLength - skip;
+  return r.line + skip;
+}
+
+bool ParseMagicLine(Reading& r) {
+  uint64_t version = 0;
+  if (!StartsWith(r.line, r.lineLength, kMagic)) return Refuse(r.problem, 0, "not a replay file");
+  size_t length = 0;
+  char* digits = Rest(r, kMagic, &length);
+  if (!ParseUnsigned(digits, length, &version)) return Refuse(r.problem, 0, "not a replay file");
+  if (version < static_cast<uint64_t>(kFirstVersion) ||
+      version > static_cast<uint64_t>(kReplayVersion))
+    return Refuse(r.problem, 0, "a format version this game does not know: ", digits,
+                  static_cast<int>(length));
+  r.replay->version = static_cast<int>(version);
+  return true;
+}
+
+bool ParseSeedLine(Reading& r) {
+  size_t length = 0;
+  char* digits = Rest(r, kSeedPrefix, &length);
+  if (!StartsWith(r.line, r.lineLength, kSeedPrefix) ||
+      !ParseUnsigned(digits, length, &r.replay->seed))
+    return RefuseLine(r, "the second line must be \"seed\" and a whole number");
+  return true;
+}
+
+// Decodes the line's text after prefix over the line itself, as a NUL-terminated word of
+// 1 to capacity bytes without a NUL; null, with the refusal written, when it is none.
+const char* DecodeWord(Reading& r, const char* prefix, long capacity, const char* what) {
+  size_t length = 0;
+  char* encoded = Rest(r, prefix, &length);
+  long decoded = DecodeText(encoded, length, r.line);
+  if (decoded < 0) {
+    RefuseLine(r, "a broken escape");
+    return nullptr;
+  }
+  if (decoded == 0 || decoded > capacity ||
+      std::memchr(r.line, '\0', static_cast<size_t>(decoded)) != nullptr) {
+    RefuseLine(r, what);
+    return nullptr;
+  }
+  r.line[decoded] = '\0';  // over the line's own text, which is longer by its prefix
+  return r.line;
+}
+
+bool ParseOptionLine(Reading& r) {
+  if (r.pastOptions) return RefuseLine(r, "an option after the keys");
+  if (r.replay->optionCount == kReplayMaxOptions) return RefuseLine(r, "too many options");
+  const char* word =
+      DecodeWord(r, kOptionPrefix, kReplayOptionCapacity, "an empty, overlong or broken option");
+  if (word == nullptr) return false;
+  r.replay->options[r.replay->optionCount++] = word;
+  return true;
+}
+
+bool ParseKeysLine(Reading& r) {
+  size_t length = 0;
+  char* encoded = Rest(r, kKeysPrefix, &length);
+  uint8_t* out = replayInput + r.replay->inputLength;
+  long decoded = DecodeText(encoded, length, reinterpret_cast<char*>(out));
+  if (decoded < 0) return RefuseLine(r, "a broken escape");
+  r.keysHash = HashBytes(r.keysHash, out, static_cast<size_t>(decoded));
+  r.replay->inputLength += static_cast<size_t>(decoded);
+  return true;
+}
+
+// A load or a save: a file transfer of the session, named as the game was given it.
+bool ParseFileLine(Reading& r, bool save) {
+  if (r.replay->fileCount == kReplayMaxFiles) return RefuseLine(r, "too many deck-file lines");
+  const char* name = DecodeWord(r, save ? kSavePrefix : kLoadPrefix, kReplayNameCapacity,
+                                "an empty, overlong or broken file name");
+  if (name == nullptr) return false;
+  ReplayFile& file = replayFiles[r.replay->fileCount++];
+  file = ReplayFile{save, name, nullptr, 0, nullptr};
+  r.open = &file;
+  return true;
+}
+
+bool ParseLoadLine(Reading& r) {
+  return ParseFileLine(r, false);
+}
+bool ParseSaveLine(Reading& r) {
+  return ParseFileLine(r, true);
+}
+
+// Part of the image a load read; image lines follow their load line, one after another, and
+// are decoded behind each other from the first one's start.
+bool ParseImageLine(Reading& r) {
+  ReplayFile* file = r.open;
+  if (file == nullptr || file->save || file->refusal != nullptr)
+    return RefuseLine(r, "an image line that follows no load");
+  if (file->image == nullptr) {
+    file->image = reinterpret_cast<const uint8_t*>(r.line);
+    r.imageEnd = static_cast<size_t>(r.line - r.text);
+  }
+  size_t length = 0;
+  char* encoded = Rest(r, kImagePrefix, &length);
+  long decoded = DecodeText(encoded, length, r.text + r.imageEnd);
+  if (decoded < 0) return RefuseLine(r, "a broken escape");
+  r.imageEnd += static_cast<size_t>(decoded);
+  file->imageLength += static_cast<size_t>(decoded);
+  return true;
+}
+
+// The line the game showed when a load or save failed.
+bool ParseRefusedLine(Reading& r) {
+  ReplayFile* file = r.open;
+  if (file == nullptr || file->image != nullptr || file->refusal != nullptr)
+    return RefuseLine(r, "a refused line that follows no load or save");
+  const char* line = DecodeWord(r, kRefusedPrefix, kReplayRefusalCapacity,
+                                "an empty, overlong or broken refusal");
+  if (line == nullptr) return false;
+  file->refusal = line;
+  return true;
+}
+
+bool ParseEndLine(Reading& r) {
+  constexpr const char* kBadEnd = "the end line must give a count and 16 hex digits";
+  size_t fieldsLength = 0;
+  const char* fields = Rest(r, kEndPrefix, &fieldsLength);
+  const void* space = std::memchr(fields, ' ', fieldsLength);
+  uint64_t count = 0;
+  size_t countLength = space == nullptr
+                           ? fieldsLength
+                           : static_cast<size_t>(static_cast<const char*>(space) - fields);
+  if (space == nullptr || !ParseUnsigned(fields, countLength, &count) ||
+      fieldsLength - countLength - 1 != static_cast<size_t>(kHashDigits))
+    return RefuseLine(r, kBadEnd);
+  uint64_t recorded = 0;
+  for (int i = 0; i < kHashDigits; ++i) {
+    int digit = HexValue(fields[countLength + 1 + static_cast<size_t>(i)]);
+    if (digit < 0) return RefuseLine(r, kBadEnd);
+    recorded = recorded * 16 + static_cast<uint64_t>(digit);
+  }
+  if (count != r.replay->inputLength)
+    return RefuseLine(r, "the keys are not as many as the end line says");
+  bool first = r.replay->version == kFirstVersion;
+  if (recorded != (first ? r.keysHash : r.textHash))
+    return RefuseLine(r, first ? "the keys do not match their checksum"
+                               : "the file does not match its checksum");
+  return true;
+}
+
+// The lines after the seed, by their prefix. The first version holds options and keys only.
+struct LineKind {
+  const char* prefix;
+  bool (*parse)(Reading&);
+  bool firstVersion;  // the first version holds such lines too
+  bool bodyLine;      // options may no longer follow it
+};
+constexpr LineKind kLineKinds[] = {
+    {kOptionPrefix, ParseOptionLine, true, false}, {kKeysPrefix, ParseKeysLine, true, true},
+    {kLoadPrefix, ParseLoadLine, false, true},     {kImagePrefix, ParseImageLine, false, true},
+    {kSavePrefix, ParseSaveLine, false, true},     {kRefusedPrefix, ParseRefusedLine, false, true},
+};
+
+// A load must have brought an image or a refusal by the time another line comes.
+bool CloseOpenFile(Reading& r) {
+  ReplayFile* file = r.open;
+  r.open = nullptr;
+  if (file == nullptr || file->save || file->image != nullptr || file->refusal != nullptr)
+    return true;
+  return RefuseLine(r, "a load that holds neither its image nor a refusal");
+}
+
+// Takes the next line: false when the text has none (r.line is then null) or it is broken.
+bool NextLine(Reading& r, size_t* at) {
+  r.line = nullptr;
+  if (*at == r.length) return true;
+  char* start = r.text + *at;
+  const void* found = std::memchr(start, '\n', r.length - *at);
+  if (found == nullptr) return RefuseLine(r, "the last line is cut short");
+  r.line = start;
+  r.lineLength = static_cast<size_t>(static_cast<const char*>(found) - start);
+  for (size_t i = 0; i < r.lineLength; ++i) {
+    if (start[i] < 0x20 || start[i] > 0x7E)
+      return RefuseLine(r, "a byte that is not printable text");
+  }
+  *at += r.lineLength + 1;
+  return true;
+}
+
 }  // namespace
 
 // ---- Recording -----------------------------------------------------------------------------
 
 bool RecordStart(const char* path, uint64_t seed, const char* const* options, int optionCount) {
   RecordDetach();
-  return BeginRecord(live, path, seed, options, optionCount);
+  return BeginRecord(live, path, seed, options, optionCount, kReplayVersion, true);
 }
 
 void RecordInput(const uint8_t* bytes, int length) {
@@ -246,18 +523,36 @@ void RecordInput(const uint8_t* bytes, int length) {
 }
 
 void RecordFlush() {
-  if (live.fd < 0 || pendingLength == 0 || writing) return;
+  if (live.fd < 0 || pendingLength == 0) return;
+  if (FlushPending()) EndIfRecordFailed();
+}
+
+void RecordDeckLoad(const char* name, const uint8_t* image, size_t length, const char* refusal) {
+  if (!FlushPending()) return;
   writing = 1;
-  WriteKeyLines(live, pending, static_cast<size_t>(pendingLength));
-  pendingLength = 0;
+  WriteWordLine(live, kLoadPrefix, name);
+  if (refusal != nullptr) {
+    WriteWordLine(live, kRefusedPrefix, refusal);
+  } else {
+    WriteDataLines(live, kImagePrefix, image, length, false);
+  }
   writing = 0;
+  EndIfRecordFailed();
+}
+
+void RecordDeckSave(const char* name, const char* refusal) {
+  if (!FlushPending()) return;
+  writing = 1;
+  WriteWordLine(live, kSavePrefix, name);
+  if (refusal != nullptr) WriteWordLine(live, kRefusedPrefix, refusal);
+  writing = 0;
+  EndIfRecordFailed();
 }
 
 void RecordFinish() {
   // A signal that interrupts a flush cannot finish it: the file then ends without its end
   // line and a replay refuses it as cut short, rather than play something else.
-  if (live.fd < 0 || writing) return;
-  RecordFlush();
+  if (!FlushPending()) return;
   writing = 1;
   EndRecord(live);
   writing = 0;
@@ -281,8 +576,8 @@ int RecordWriteError() {
 bool WriteReplayFile(const char* path, uint64_t seed, const char* const* options, int optionCount,
                      const uint8_t* input, size_t length) {
   RecordWriter writer;
-  if (!BeginRecord(writer, path, seed, options, optionCount)) return false;
-  WriteKeyLines(writer, input, length);
+  if (!BeginRecord(writer, path, seed, options, optionCount, kFirstVersion, false)) return false;
+  WriteDataLines(writer, kKeysPrefix, input, length, true);
   EndRecord(writer);
   errno = writer.error;
   return writer.error == 0;
@@ -291,104 +586,96 @@ bool WriteReplayFile(const char* path, uint64_t seed, const char* const* options
 // ---- Replay --------------------------------------------------------------------------------
 
 bool ParseReplay(char* text, size_t length, Replay* replay, char* problem) {
-  replay->seed = 0;
-  replay->optionCount = 0;
-  replay->input = reinterpret_cast<const uint8_t*>(text);
-  replay->inputLength = 0;
+  *replay = Replay{};
+  replay->input = replayInput;
+  if (length > kReplayFileCapacity) return Refuse(problem, 0, "the file is too large");
+  replay->files = replayFiles;
   problem[0] = '\0';
+  Reading r{text, length, replay, problem, 0, nullptr, 0, false, kHashStart, kHashStart,
+            nullptr, 0};
   size_t at = 0;
-  size_t inputStart = 0;  // decoded input is gathered from the start of the first keys line
-  size_t inputEnd = 0;
-  bool seenKeys = false;
-  uint64_t hash = kHashStart;
-  for (long lineNumber = 1;; ++lineNumber) {
-    if (at == length) {
+  for (r.lineNumber = 1;; ++r.lineNumber) {
+    size_t lineStart = at;
+    if (!NextLine(r, &at)) return false;
+    if (r.line == nullptr) {
       return Refuse(problem, 0,
-                    lineNumber <= 2 ? "the file is empty or holds no seed"
-                                    : "the recording is cut short (no end line)");
+                    r.lineNumber <= 2 ? "the file is empty or holds no seed"
+                                      : "the recording is cut short (no end line)");
     }
-    const char* start = text + at;
-    const void* found = std::memchr(start, '\n', length - at);
-    if (found == nullptr) return Refuse(problem, lineNumber, "the last line is cut short");
-    size_t lineLength = static_cast<size_t>(static_cast<const char*>(found) - start);
-    for (size_t i = 0; i < lineLength; ++i) {
-      if (start[i] < 0x20 || start[i] > 0x7E)
-        return Refuse(problem, lineNumber, "a byte that is not printable text");
-    }
-    at += lineLength + 1;
-
-    if (lineNumber == 1) {
-      uint64_t version = 0;
-      if (!StartsWith(start, lineLength, kMagic)) return Refuse(problem, 0, "not a replay file");
-      size_t skip = std::strlen(kMagic);
-      if (!ParseUnsigned(start + skip, lineLength - skip, &version))
-        return Refuse(problem, 0, "not a replay file");
-      if (version != static_cast<uint64_t>(kReplayVersion)) {
-        return Refuse(problem, 0, "a format version this game does not know: ", start + skip,
-                      static_cast<int>(lineLength - skip));
-      }
+    // The checksum covers everything before the end line, as written (before decoding).
+    bool end = r.lineNumber > 2 && StartsWith(r.line, r.lineLength, kEndPrefix);
+    uint64_t hashBefore = r.textHash;
+    r.textHash = HashBytes(r.textHash, text + lineStart, at - lineStart);
+    if (r.lineNumber == 1) {
+      if (!ParseMagicLine(r)) return false;
       continue;
     }
-    if (lineNumber == 2) {
-      if (!StartsWith(start, lineLength, "seed ") ||
-          !ParseUnsigned(start + 5, lineLength - 5, &replay->seed))
-        return Refuse(problem, lineNumber, "the second line must be \"seed\" and a whole number");
+    if (r.lineNumber == 2) {
+      if (!ParseSeedLine(r)) return false;
       continue;
     }
-    if (StartsWith(start, lineLength, "option ")) {
-      if (seenKeys) return Refuse(problem, lineNumber, "an option after the keys");
-      if (replay->optionCount == kReplayMaxOptions)
-        return Refuse(problem, lineNumber, "too many options");
-      char* word = text + (start - text);
-      long decoded = DecodeText(word + 7, lineLength - 7, word);
-      if (decoded < 0) return Refuse(problem, lineNumber, "a broken escape");
-      if (decoded == 0 || decoded > kReplayOptionCapacity ||
-          std::memchr(word, '\0', static_cast<size_t>(decoded)) != nullptr)
-        return Refuse(problem, lineNumber, "an empty, overlong or broken option");
-      word[decoded] = '\0';  // over the line's own text, which is at least 7 bytes longer
-      replay->options[replay->optionCount++] = word;
-      continue;
-    }
-    if (StartsWith(start, lineLength, "keys ")) {
-      if (!seenKeys) inputStart = inputEnd = static_cast<size_t>(start - text);
-      seenKeys = true;
-      // The decoded bytes go behind the input so far, never past this line's start + 5.
-      long decoded = DecodeText(start + 5, lineLength - 5, text + inputEnd);
-      if (decoded < 0) return Refuse(problem, lineNumber, "a broken escape");
-      for (long i = 0; i < decoded; ++i)
-        hash = (hash ^ static_cast<uint8_t>(text[inputEnd + static_cast<size_t>(i)])) * kHashPrime;
-      inputEnd += static_cast<size_t>(decoded);
-      continue;
-    }
-    if (StartsWith(start, lineLength, "end ")) {
-      const char* fields = start + 4;
-      size_t fieldsLength = lineLength - 4;
-      const void* space = std::memchr(fields, ' ', fieldsLength);
-      uint64_t count = 0;
-      size_t countLength = space == nullptr
-                               ? fieldsLength
-                               : static_cast<size_t>(static_cast<const char*>(space) - fields);
-      if (space == nullptr || !ParseUnsigned(fields, countLength, &count) ||
-          fieldsLength - countLength - 1 != static_cast<size_t>(kHashDigits))
-        return Refuse(problem, lineNumber, "the end line must give a count and 16 hex digits");
-      uint64_t recorded = 0;
-      for (int i = 0; i < kHashDigits; ++i) {
-        int digit = HexValue(fields[countLength + 1 + static_cast<size_t>(i)]);
-        if (digit < 0)
-          return Refuse(problem, lineNumber, "the end line must give a count and 16 hex digits");
-        recorded = recorded * 16 + static_cast<uint64_t>(digit);
-      }
-      if (count != inputEnd - inputStart)
-        return Refuse(problem, lineNumber, "the keys are not as many as the end line says");
-      if (recorded != hash)
-        return Refuse(problem, lineNumber, "the keys do not match their checksum");
-      if (at != length) return Refuse(problem, lineNumber + 1, "text after the end line");
-      replay->input = reinterpret_cast<const uint8_t*>(text + inputStart);
-      replay->inputLength = inputEnd - inputStart;
+    if (end) {
+      r.textHash = hashBefore;
+      if (!CloseOpenFile(r) || !ParseEndLine(r)) return false;
+      if (at != length) return Refuse(problem, r.lineNumber + 1, "text after the end line");
       return true;
     }
-    return Refuse(problem, lineNumber, "a line that is no option, keys or end line");
+    const LineKind* kind = nullptr;
+    for (const LineKind& k : kLineKinds) {
+      if (StartsWith(r.line, r.lineLength, k.prefix) &&
+          (k.firstVersion || replay->version != kFirstVersion))
+        kind = &k;
+    }
+    if (kind == nullptr) return RefuseLine(r, "a line of a kind no replay file holds");
+    if (kind->parse != ParseImageLine && kind->parse != ParseRefusedLine && !CloseOpenFile(r))
+      return false;
+    if (!kind->parse(r)) return false;
+    r.pastOptions = r.pastOptions || kind->bodyLine;
   }
+}
+
+void PlayFilesFromReplay(const Replay* replay) {
+  playedFrom = replay;
+  nextFile = 0;
+  keptCount = nextKept = 0;
+}
+
+void KeepReplayedSave(const char* name, const uint8_t* image, size_t length) {
+  if (std::strlen(name) > static_cast<size_t>(kReplayNameCapacity) ||
+      length > kReplayKeptImageCapacity)
+    return;
+  KeptSave* kept = FindKept(name);
+  if (kept == nullptr) {
+    kept = &keptSaves[nextKept];
+    nextKept = (nextKept + 1) % kReplayKeptSaves;
+    if (keptCount < kReplayKeptSaves) ++keptCount;
+    std::strcpy(kept->name, name);
+  }
+  std::memcpy(kept->image, image, length);
+  kept->length = length;
+}
+
+const uint8_t* KeptReplayedSave(const char* name, size_t* length) {
+  const KeptSave* kept = FindKept(name);
+  if (kept == nullptr) return nullptr;
+  *length = kept->length;
+  return kept->image;
+}
+
+bool ReplayingSession() {
+  return playedFrom != nullptr;
+}
+
+bool ReplayHoldsFiles() {
+  return playedFrom != nullptr && playedFrom->version != kFirstVersion;
+}
+
+const ReplayFile* NextReplayFile(bool save, const char* name) {
+  if (!ReplayHoldsFiles() || nextFile >= playedFrom->fileCount) return nullptr;
+  const ReplayFile& file = playedFrom->files[nextFile];
+  if (file.save != save || std::strcmp(file.name, name) != 0) return nullptr;
+  ++nextFile;
+  return &file;
 }
 
 bool LoadReplay(const char* path, Replay* replay, char* problem) {

@@ -15,6 +15,7 @@
 
 #include <cstring>
 
+#include "core/output_failure.h"
 #include "core/write_all.h"
 
 namespace {
@@ -109,6 +110,30 @@ void Install(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
+// The signals whose default action ends the process, each then handled by OnEndingSignal so
+// that the terminal is restored first. The keyboard's and the shell's own are always taken;
+// every other one only while it has its default action, so that one ignored by whoever
+// started the game, or handled already (the sanitizers' fault handlers, a profiler's timer),
+// keeps that. SIGPIPE and SIGXFSZ are ignored instead (a failed write is reported), SIGKILL
+// cannot be caught.
+constexpr int kShellSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+constexpr int kOtherEndingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                       SIGIO,   SIGPWR,  SIGSTKFLT, SIGXCPU, SIGSYS,
+                                       SIGTRAP, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
+
+void InstallIfDefault(int sig) {
+  struct sigaction current;
+  if (sigaction(sig, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+      current.sa_handler == SIG_DFL)
+    Install(sig, OnEndingSignal);
+}
+
+void InstallEndingSignals() {
+  for (int sig : kShellSignals) Install(sig, OnEndingSignal);
+  for (int sig : kOtherEndingSignals) InstallIfDefault(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) InstallIfDefault(sig);
+}
+
 void OnStop(int sig) {
   int errnoSaved = errno;
   // Output waiting in the buffer stays there for the next flush; only the screen's colours
@@ -145,10 +170,7 @@ void TermStartFds() {
   // A file-size limit makes a save's write fail (EFBIG), which the save reports and cleans up,
   // instead of killing the game in the middle of it.
   signal(SIGXFSZ, SIG_IGN);
-  Install(SIGINT, OnEndingSignal);
-  Install(SIGTERM, OnEndingSignal);
-  Install(SIGHUP, OnEndingSignal);
-  Install(SIGQUIT, OnEndingSignal);
+  InstallEndingSignals();
   Install(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);
 }
@@ -197,7 +219,8 @@ void TermWrite(const char* bytes, size_t length) {
     if (memSink != nullptr) memSink(bytes, length);
     return;
   }
-  WriteAll(STDOUT_FILENO, bytes, length);
+  // A screen that takes no more (closed, full, a pipe nobody reads) ends the game with a line.
+  if (!WriteAll(STDOUT_FILENO, bytes, length)) EndForFailedOutput("standard output", errno);
 }
 
 int TermReadByte() {

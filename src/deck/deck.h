@@ -38,13 +38,16 @@ int LoadDeck();
 void AutoSaveDecks();
 
 // Checks the length bytes of a deck-file image as a load does: 6391 bytes, a deck size of 1 to
-// 100 and card-type counts of 0 to 100 in the saved plan, zone and previous zone codes 0 to 8.
-// False with a one-line reason naming path when the image is refused.
+// 100 and card-type counts of 0 to 100 in the saved plan, zone and previous zone codes 0 to 8,
+// and what play keeps between any two of its steps: display numbers 1..size once each,
+// attribute elements 0 or their own code, slot 0 unused, tapped and turn flags 0 or 1, no mana
+// counter below 0. False with a one-line reason naming path when the image is refused.
 bool CheckDeckImage(const uint8_t* image, size_t length, const char* path, char* reason,
                     int reasonCapacity);
 
 // Reads and checks one deck file into record. False with a one-line reason (naming the file)
-// in reason when the file cannot be loaded; record is then left as it was.
+// in reason when the file cannot be loaded; record is then left as it was. A replayed session
+// reads what its record holds instead; a recorded one records what was read.
 bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity);
 
 // The deck inspector: checks a deck file as a load does and lists it without pauses.

@@ -19,6 +19,7 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/session_record.h"
 #include "core/write_all.h"
 #include "core/writers.h"
 #include "deck/deck.h"
@@ -26,8 +27,9 @@
 namespace {
 
 constexpr int kShownNameBytes = 255;  // longer names are cut in failure lines
-constexpr int kPathCapacity = 256;    // a folder part of a typed name and its NUL
+constexpr int kPathCapacity = 1024;   // a file a save writes, its symbolic links followed
 constexpr int kTempPathCapacity = kPathCapacity + 48;
+constexpr int kMostLinks = 40;         // symbolic links a save follows before it gives up
 constexpr int kTempAttempts = 100;     // fresh temporary names tried before giving up
 constexpr mode_t kNewFileMode = 0644;  // before the umask
 // A temporary file is named kTempPrefix, the saving game's process id, '-', the attempt, and
@@ -271,6 +273,98 @@ void SyncFolderOf(const char* path) {
   close(fd);
 }
 
+// ---- What a loaded record must keep ---------------------------------------------------------
+// A load hands the record to play whole, and play relies on what it keeps between any two of
+// its steps. A record that breaks one of those rules no save of the game writes, so it is
+// refused, with the first broken rule, rather than mended into another deck than the file's.
+
+// The display numbers of cards 1..size are 1..size once each. A slot saved before it held a
+// deck has none: it is no deck, and set-up could not deal it.
+bool NumbersHold(const PlayerRecord& record, int size, BoundedText& line) {
+  int holder[kMaxCards + 1] = {};
+  int zeros = 0;
+  for (int c = 1; c <= size; ++c) {
+    int n = record.stats[c].number;
+    if (n == 0) {
+      ++zeros;
+    } else if (n < 1 || n > size) {
+      Put(line, "card ");
+      PutInt(line, c);
+      Put(line, " has display number ");
+      PutInt(line, n);
+      Put(line, ", its deck numbers cards 1 to ");
+      PutInt(line, size);
+      Put(line, ".");
+      return false;
+    } else if (holder[n] != 0) {
+      Put(line, "cards ");
+      PutInt(line, holder[n]);
+      Put(line, " and ");
+      PutInt(line, c);
+      Put(line, " both have display number ");
+      PutInt(line, n);
+      Put(line, ".");
+      return false;
+    } else {
+      holder[n] = c;
+    }
+  }
+  if (zeros == 0) return true;
+  Put(line, zeros == size ? "its cards have no display numbers, it holds no deck."
+                          : "only some of its cards have display numbers, a deck numbers all.");
+  return false;
+}
+
+// Attribute element k holds 0 or k; slot 0 is no card; a tapped flag is 0 or 1.
+bool CardsHold(const PlayerRecord& record, BoundedText& line) {
+  if (record.cards[0].attr[ATTR_LAND] != 0 || record.stats[0].number != 0) {
+    Put(line, "card slot 0 is in use, cards are 1 to 100.");
+    return false;
+  }
+  for (int c = 1; c <= kMaxCards; ++c) {
+    for (int k = 0; k < kAttributeSlots; ++k) {
+      int value = record.cards[c].attr[k];
+      if (value == 0 || value == k) continue;
+      Put(line, "card ");
+      PutInt(line, c);
+      Put(line, " has ");
+      PutInt(line, value);
+      Put(line, " in attribute element ");
+      PutInt(line, k);
+      Put(line, ", which holds 0 or its own code.");
+      return false;
+    }
+    if (record.tapped[c] > 1) {
+      Put(line, "card ");
+      PutInt(line, c);
+      Put(line, " has tapped flag ");
+      PutInt(line, record.tapped[c]);
+      Put(line, ", a flag is 0 or 1.");
+      return false;
+    }
+  }
+  return true;
+}
+
+// The turn flags are 0 or 1, and the mana pool holds nothing below 0.
+bool TurnStateHolds(const PlayerRecord& record, BoundedText& line) {
+  if (record.landPlayed > 1 || record.attackDeclared > 1 || record.hasActed > 1) {
+    Put(line, "its turn flags hold ");
+    PutInt(line, record.landPlayed > 1       ? record.landPlayed
+                 : record.attackDeclared > 1 ? record.attackDeclared
+                                             : record.hasActed);
+    Put(line, ", a flag is 0 or 1.");
+    return false;
+  }
+  int lowest = record.manaTotal;
+  for (int8_t counter : record.manaPool) lowest = counter < lowest ? counter : lowest;
+  if (lowest >= 0) return true;
+  Put(line, "its mana pool holds ");
+  PutInt(line, lowest);
+  Put(line, ", a pool holds 0 or more.");
+  return false;
+}
+
 }  // namespace
 
 BoundedText StartDeckFileReason(char* buffer, int capacity, const char* verb, const char* name) {
@@ -283,25 +377,117 @@ BoundedText StartDeckFileReason(char* buffer, int capacity, const char* verb, co
   return line;
 }
 
-bool SaveRecordFile(const char* path, int p, char reason[kReasonCapacity]) {
-  BoundedText line = StartDeckFileReason(reason, kReasonCapacity, "save", path);
+namespace {
+
+// Names a save refuses: a control byte in a file name is shown as nothing or moves the
+// cursor wherever the name is listed.
+bool HoldsControlByte(const char* name) {
+  for (const char* c = name; *c != '\0'; ++c) {
+    uint8_t byte = static_cast<uint8_t>(*c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+// The file a save writes: path itself, or the file at the end of its symbolic links (a link
+// that leads nowhere names the file to make). False with the reason when they cannot be
+// followed.
+bool FollowLinks(const char* path, char target[kPathCapacity], BoundedText& reason) {
+  BoundedText start = StartText(target, kPathCapacity);
+  Put(start, path);
+  for (int hop = 0; hop < kMostLinks; ++hop) {
+    struct stat info;
+    if (lstat(target, &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    char link[kPathCapacity];
+    ssize_t length = readlink(target, link, sizeof link);
+    if (length < 0) {
+      PutStepFailure(reason, "its link cannot be read", errno);
+      return false;
+    }
+    const char* slash = strrchr(target, '/');
+    size_t folder =
+        link[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - target) + 1;
+    size_t linkLength = static_cast<size_t>(length);
+    if (linkLength >= sizeof link || folder + linkLength >= sizeof link) {
+      PutStepFailure(reason, "its link cannot be followed", ENAMETOOLONG);
+      return false;
+    }
+    // The folder part of the link's own name stays; the link's text replaces the rest.
+    memcpy(target + folder, link, linkLength);
+    target[folder + linkLength] = '\0';
+  }
+  PutStepFailure(reason, "its link cannot be followed", ELOOP);
+  return false;
+}
+
+bool SaveToDisk(const char* path, const uint8_t image[kDeckFileSize], BoundedText& line) {
+  char target[kPathCapacity];
+  if (!FollowLinks(path, target, line)) return false;
   struct stat old;
   bool replacing = false;
-  if (!MayReplace(path, &old, &replacing, line)) return false;
-  RemoveStaleTempFiles(path);
+  if (!MayReplace(target, &old, &replacing, line)) return false;
+  RemoveStaleTempFiles(target);
   char temp[kTempPathCapacity];
-  int fd = CreateTempFile(path, temp, line);
+  int fd = CreateTempFile(target, temp, line);
   if (fd < 0) return false;
   // The new file takes over the permissions of the one it replaces.
   if (replacing) fchmod(fd, old.st_mode & 07777);
-
-  // The plan travels inside the record, as of this save.
-  players[p].savedPlan = deckPlans[p];
-  uint8_t image[kDeckFileSize];
-  EncodePlayerRecord(players[p], image);
-  if (!WriteAndReplace(fd, image, temp, path, line)) return false;
-  SyncFolderOf(path);
+  if (!WriteAndReplace(fd, image, temp, target, line)) return false;
+  SyncFolderOf(target);
   return true;
+}
+
+// ---- Replayed sessions ---------------------------------------------------------------------
+// A replay writes no file. Its record says how each load and save went; a first-version record
+// does not, so its saves are kept by the replay for its own later loads, which else read the
+// files where it runs.
+static_assert(kDeckFileSize <= kReplayKeptImageCapacity, "a kept save holds a deck file");
+
+// The recorded refusal line, shown as the screen shows outside text.
+void CopyRefusal(const char* refusal, char* reason, int reasonCapacity) {
+  SafeText(reinterpret_cast<const uint8_t*>(refusal), static_cast<int>(strlen(refusal)), reason,
+           reasonCapacity);
+}
+
+bool ReplayedSave(const char* path, const uint8_t image[kDeckFileSize], char* reason,
+                  BoundedText& line) {
+  if (!ReplayHoldsFiles()) {
+    KeepReplayedSave(path, image, kDeckFileSize);
+    return true;
+  }
+  const ReplayFile* file = NextReplayFile(true, path);
+  if (file == nullptr) {
+    Put(line, "the replay holds no such save.");
+    return false;
+  }
+  if (file->refusal == nullptr) return true;
+  CopyRefusal(file->refusal, reason, kReasonCapacity);
+  return false;
+}
+
+}  // namespace
+
+bool SaveRecordFile(const char* path, int p, char reason[kReasonCapacity]) {
+  BoundedText line = StartDeckFileReason(reason, kReasonCapacity, "save", path);
+  // The plan travels inside the record, as of this save; a failed save changes nothing.
+  PlayerRecord saving = players[p];
+  saving.savedPlan = deckPlans[p];
+  uint8_t image[kDeckFileSize];
+  EncodePlayerRecord(saving, image);
+  bool saved = false;
+  if (ReplayingSession()) {
+    saved = ReplayedSave(path, image, reason, line);
+  } else if (HoldsControlByte(path)) {
+    Put(line, "the name holds a control byte.");
+  } else {
+    saved = SaveToDisk(path, image, line);
+  }
+  if (saved) {
+    players[p].savedPlan = deckPlans[p];
+    reason[0] = '\0';
+  }
+  if (RecordActive()) RecordDeckSave(path, saved ? nullptr : reason);
+  return saved;
 }
 
 // ---- Checking and reading ------------------------------------------------------------------
@@ -348,11 +534,18 @@ bool CheckDeckImage(const uint8_t* image, size_t length, const char* path, char*
     Put(line, ", zone codes are 0 to 8.");
     return false;
   }
+  if (!NumbersHold(record, size, line) || !CardsHold(record, line) ||
+      !TurnStateHolds(record, line))
+    return false;
   if (reasonCapacity > 0) reason[0] = '\0';
   return true;
 }
 
-bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity) {
+namespace {
+
+// Reads the deck file at path into image (kDeckFileSize + 1 bytes), *got of them. False with
+// the reason when it cannot be read or is no deck file's size.
+bool ReadImage(const char* path, uint8_t* image, long* got, char* reason, int reasonCapacity) {
   BoundedText line = StartDeckFileReason(reason, reasonCapacity, "load", path);
   // Non-blocking, so that opening a pipe cannot hang the game; fstat then refuses it.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -376,15 +569,58 @@ bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reas
     return false;
   }
   // One byte more than a record, so that a file that grew since fstat is still told apart.
-  uint8_t image[kDeckFileSize + 1];
-  long got = ReadUpTo(fd, image, sizeof image);
+  *got = ReadUpTo(fd, image, kDeckFileSize + 1);
   int error = errno;
   close(fd);
-  if (got < 0) {
+  if (*got < 0) {
+    *got = 0;
     PutStepFailure(line, "it cannot be read", error);
     return false;
   }
-  if (!CheckDeckImage(image, static_cast<size_t>(got), path, reason, reasonCapacity)) return false;
-  DecodePlayerRecord(image, record);
   return true;
+}
+
+// A load of a replayed session: what its record says the load read, into image (kDeckFileSize
+// + 1 bytes, *got of them), else (a first-version record) a save of the replay. False with the
+// reason when the record says the load failed; -1 when the file is to be read where it runs.
+int ReplayedLoad(const char* path, uint8_t* image, long* got, char* reason, int reasonCapacity) {
+  const uint8_t* recorded = nullptr;
+  size_t length = 0;
+  if (ReplayHoldsFiles()) {
+    const ReplayFile* file = NextReplayFile(false, path);
+    if (file == nullptr) {
+      BoundedText line = StartDeckFileReason(reason, reasonCapacity, "load", path);
+      Put(line, "the replay holds no such load.");
+      return 0;
+    }
+    if (file->refusal != nullptr) {
+      CopyRefusal(file->refusal, reason, reasonCapacity);
+      return 0;
+    }
+    recorded = file->image;
+    length = file->imageLength;
+  } else if ((recorded = KeptReplayedSave(path, &length)) == nullptr) {
+    return -1;
+  }
+  // A longer image is cut one byte past a record, which the check then refuses by its size.
+  size_t taken = length < kDeckFileSize + 1 ? length : kDeckFileSize + 1;
+  memcpy(image, recorded, taken);
+  *got = static_cast<long>(taken);
+  return 1;
+}
+
+}  // namespace
+
+bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity) {
+  uint8_t image[kDeckFileSize + 1];
+  long got = 0;
+  int read = ReplayingSession() ? ReplayedLoad(path, image, &got, reason, reasonCapacity) : -1;
+  if (read < 0) read = ReadImage(path, image, &got, reason, reasonCapacity) ? 1 : 0;
+  bool loaded = read == 1 &&
+                CheckDeckImage(image, static_cast<size_t>(got), path, reason, reasonCapacity);
+  // The record keeps what was read, so that its replay needs no file.
+  if (RecordActive())
+    RecordDeckLoad(path, image, static_cast<size_t>(got), loaded ? nullptr : reason);
+  if (loaded) DecodePlayerRecord(image, record);
+  return loaded;
 }

@@ -10,7 +10,10 @@ constexpr int kReasonCapacity = 640;  // one failure line, file name included
 // as the screen would show it, cut after 255 bytes.
 BoundedText StartDeckFileReason(char* buffer, int capacity, const char* verb, const char* name);
 
-// Writes player p's record, its saved plan refreshed from the deck plan, to path: into a fresh
-// file beside it that is synced and then renamed over it. True when saved; otherwise reason
-// holds the line that says why, and whatever path held before is untouched.
+// Writes player p's record, its saved plan refreshed from the deck plan, to path (through its
+// symbolic links, to the file they name): into a fresh file beside that file, synced and then
+// renamed over it. A name with a control byte is refused. True when saved, and the player's
+// saved plan is then refreshed too; otherwise reason holds the line that says why, and nothing
+// changed. A replayed session writes no file: it gives the outcome its record holds. A recorded
+// session records the outcome.
 bool SaveRecordFile(const char* path, int p, char reason[kReasonCapacity]);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "deck_image_run.h"
+#include "deck_play_run.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     RunDeckImage(bytes.data(), bytes.size());
+    PlayDeckImage(bytes.data(), bytes.size());
   }
   std::printf("replayed %zu deck files\n", files.size());
   return 0;

@@ -18,12 +18,14 @@
 #include "core/random.h"
 #include "core/session_record.h"
 #include "support/memory_console.h"
+#include "support/soak_record.h"
 
 namespace {
 
 constexpr size_t kTailKeep = 8192;   // bytes of output the driver remembers
 constexpr int kSessionSeconds = 60;  // a session silent for this long has hung
 constexpr size_t kDefaultKeyBytes = 20000;
+constexpr int kReportFigures = 6;  // what a session's child reports at its end
 
 // ---- One session's driver state (a session runs alone in its process) -------------------------
 std::mt19937_64 choices;
@@ -55,6 +57,7 @@ void Sink(const char* bytes, size_t length) {
   session->pushes += counted("[Stack resolve]=");
   session->combats += counted("[RESOLVE DAMAGE]");
   session->games += counted(" winner!!!") + counted(" winnner!!!");
+  session->screen = SoakScreenHash(session->screen, bytes, length);
   tail.append(bytes, length);
   if (tail.size() > kTailKeep) tail.erase(0, tail.size() - kTailKeep);
   sinceAnswer.append(bytes, length);
@@ -298,8 +301,10 @@ std::string Answer() {
   if (Has(question, "Choose Q,E,S,T,C, ,0..9 ->")) return AnswerMenu();
   if (Has(question, "Please enter to continued...")) return Chance(97) ? "\n" : Line(Garbage());
   if (Has(question, "Play Again? (Y/n)")) return Chance(60) ? "y" : "n";
+  // Before the name: the name prompt's line, whose typed name is not echoed here, goes on
+  // into the deck question.
+  if (Has(question, "new Deck ok? (Y/n) (L)oad")) return Chance(soakLoadPercent) ? "L" : "x";
   if (Has(question, "'s name is ")) return AnswerName();
-  if (Has(question, "new Deck ok? (Y/n) (L)oad")) return Chance(8) ? "L" : "x";
   if (Has(question, " Deck ok? (Y/n) (S)ave")) {
     int roll = Pick(100);
     return roll < 12 ? "N" : (roll < 17 ? "S" : "y");
@@ -390,8 +395,13 @@ bool Start(Running& run, uint64_t seed) {
     std::filesystem::current_path(SessionFolder(seed), error);
     if (error) _exit(4);
     keyPipe = keys[1];
+    // Some sessions with the computer; every one recorded, and its record replayed afterwards.
+    SoakSetting setting = PrepareSoakSession(seed, AcceptedSoakDecks(""));
     SoakSession played = PlaySoakSession(seed, 0);
-    long report[4] = {played.games, played.turns, played.pushes, played.combats};
+    SoakReplay replayed = ReplaySoakSession(setting, played.screen);
+    if (!replayed.same) _exit(5);
+    long report[kReportFigures] = {played.games,  played.turns,       played.pushes,
+                                   played.combats, setting.computer, replayed.loads};
     ssize_t sent = write(counts[1], report, sizeof report);
     _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 3);
   }
@@ -416,16 +426,21 @@ void Finish(Running& run, bool hung, const std::string& where, SoakFigures& figu
   if (hung) kill(run.pid, SIGKILL);
   int status = 0;
   waitpid(run.pid, &status, 0);
-  long report[4] = {0, 0, 0, 0};
+  long report[kReportFigures] = {};
   bool reported =
       !hung && read(run.counts, report, sizeof report) == static_cast<ssize_t>(sizeof report);
   close(run.keys);
   close(run.counts);
   run.pid = -1;
   std::error_code error;
+  bool clean = reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // The session's own record, when it got that far, holds its deck files and its computer too.
+  if (!clean)
+    std::filesystem::copy_file(SessionFolder(run.seed) + "/session.replay",
+                               where + "/soak-finding-" + std::to_string(run.seed) + ".record",
+                               std::filesystem::copy_options::overwrite_existing, error);
   std::filesystem::remove_all(SessionFolder(run.seed), error);
   ++figures.sessions;
-  bool clean = reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!clean) {
     ++figures.findings;
     std::string path;
@@ -439,6 +454,9 @@ void Finish(Running& run, bool hung, const std::string& where, SoakFigures& figu
   figures.combats += report[3];
   if (report[2] > 0) ++figures.sessionsWithStack;
   if (report[3] > 0) ++figures.sessionsWithCombat;
+  figures.withComputer += report[4];
+  figures.deckLoads += report[5];
+  ++figures.replayed;
 }
 
 }  // namespace
@@ -462,8 +480,10 @@ SoakSession PlaySoakSession(uint64_t seed, size_t maxKeyBytes) {
   return result;
 }
 
-SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder, int jobs) {
+SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder, int jobs,
+                    const std::string& deckFolder) {
   SoakFigures figures;
+  AcceptedSoakDecks(deckFolder);  // read once, before the sessions' processes start
   std::error_code error;
   std::filesystem::path previous = std::filesystem::current_path(error);
   std::string where = std::filesystem::absolute(folder, error).string();

@@ -16,6 +16,7 @@ struct SoakSession {
   long turns = 0;     // turns finished
   long pushes = 0;    // stack entries resolved
   long combats = 0;   // combat damage steps dealt
+  uint64_t screen = 0xcbf29ce484222325ull;  // FNV-1a of everything the game wrote
 };
 
 // Plays the session of seed in this process and returns it. The game's random generator and
@@ -31,11 +32,19 @@ struct SoakFigures {
   long combats = 0;
   long sessionsWithStack = 0;   // sessions in which at least one entry resolved
   long sessionsWithCombat = 0;  // sessions in which combat damage was dealt
-  long findings = 0;            // sessions that crashed, aborted, hung or broke an invariant
+  long withComputer = 0;        // sessions in which the computer played player 1
+  long deckLoads = 0;           // deck files loaded (placed accepted, fuzzed ones among them)
+  long replayed = 0;            // sessions whose record replayed to the same screen
+  long findings = 0;            // sessions that crashed, aborted, hung, broke an invariant, or
+                                // whose record replayed otherwise
   std::string firstFinding;     // the replay file of the first finding, if any
 };
 
 // Plays sessions seeds firstSeed, firstSeed + 1, ..., each in a child process and a folder of
 // its own, jobs of them at a time; a child silent too long is killed. A finding writes the replay
 // file soak-finding-SEED.replay (for `vellumar --replay` in an empty folder) into folder.
-SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder, int jobs);
+// Every session is recorded and its record replayed (same screen, no file written); one in
+// five has the computer as player 1; the accepted deck files of deckFolder (none when empty)
+// lie in each session's folder under the names the driver loads.
+SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder, int jobs,
+                    const std::string& deckFolder = "");

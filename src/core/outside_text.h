@@ -1,0 +1,9 @@
+// Words from outside the game (option words, file names, lines of a replay file) in the lines
+// the program writes to standard error: shown by the rule the screen uses for outside text,
+// so that no escape sequence or control byte in them reaches the terminal.
+#pragma once
+
+#include "core/bounded_text.h"
+
+// Appends text to line with every control byte, C1 control and byte outside UTF-8 made '?'.
+void PutOutsideText(BoundedText& line, const char* text);
