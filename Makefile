@@ -73,8 +73,9 @@ bench-solo:
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar_solo_bench
 	./$(BUILD)/vellumar_solo_bench $${SOLO_GAMES:-400} $${SOLO_THINK:-256}
 
+# Apply the checked-in .clang-format to every source file (make test fails on a file that deviates).
 format:
-	clang-format -i src/*/*.cpp src/*/*.h src/*.cpp tests/*.cpp tests/*/*.cpp tests/*/*.h bench/*.cpp bench/*.h
+	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')
 
 clean:
 	rm -rf $(BUILD) build-fuzz

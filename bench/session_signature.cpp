@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "core/console.h"
-#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "game/game_loop.h"
 #include "support/memory_console.h"
 
 namespace {

@@ -36,26 +36,27 @@ void Report(const char* title, const SelfPlayTable& t) {
   std::printf("%s\n", title);
   for (int i = 0; i < 2; ++i) {
     WinInterval w = WinRateInterval(t.wins[i], t.games);
-    std::printf("  %-8s wins %6ld  %5.1f%% [%.1f-%.1f]  decisions %8ld (%.1f per game)  %.2f ms "
-                "per decision\n",
-                PlayerKindName(t.kinds[i]), t.wins[i],
-                t.games > 0 ? 100.0 * static_cast<double>(t.wins[i]) / static_cast<double>(t.games)
-                            : 0,
-                w.low, w.high, t.decisions[i],
-                t.games > 0 ? static_cast<double>(t.decisions[i]) / static_cast<double>(t.games) : 0,
-                t.decisions[i] > 0 ? static_cast<double>(t.thinkMicros[i]) / 1000.0 /
-                                         static_cast<double>(t.decisions[i])
-                                   : 0);
+    std::printf(
+        "  %-8s wins %6ld  %5.1f%% [%.1f-%.1f]  decisions %8ld (%.1f per game)  %.2f ms "
+        "per decision\n",
+        PlayerKindName(t.kinds[i]), t.wins[i],
+        t.games > 0 ? 100.0 * static_cast<double>(t.wins[i]) / static_cast<double>(t.games) : 0,
+        w.low, w.high, t.decisions[i],
+        t.games > 0 ? static_cast<double>(t.decisions[i]) / static_cast<double>(t.games) : 0,
+        t.decisions[i] > 0
+            ? static_cast<double>(t.thinkMicros[i]) / 1000.0 / static_cast<double>(t.decisions[i])
+            : 0);
   }
   std::printf("  games %ld, draws %ld, average turns %.1f, continuations %ld\n", t.games, t.draws,
               t.games > 0 ? static_cast<double>(t.turns) / static_cast<double>(t.games) : 0,
               t.playouts);
   if (t.paired) {
     long pairs = t.games / 2;
-    std::printf("  deals (pairs of games, seats swapped) %ld: won from both seats by %s %ld, by %s "
-                "%ld, split %ld\n",
-                pairs, PlayerKindName(t.kinds[0]), t.pairsWon[0], PlayerKindName(t.kinds[1]),
-                t.pairsWon[1], pairs - t.pairsWon[0] - t.pairsWon[1]);
+    std::printf(
+        "  deals (pairs of games, seats swapped) %ld: won from both seats by %s %ld, by %s "
+        "%ld, split %ld\n",
+        pairs, PlayerKindName(t.kinds[0]), t.pairsWon[0], PlayerKindName(t.kinds[1]), t.pairsWon[1],
+        pairs - t.pairsWon[0] - t.pairsWon[1]);
   }
   if (t.playouts > 0 && t.playoutMicros > 0) {
     std::printf("  %.0f continuations per CPU-second of the thinking copies\n",
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
   std::printf("signature %s\n", SignatureText(ScriptedSessionSignature()).c_str());
   std::printf("thinking copies %d\n", ThinkingJobs());
 
-  Report("random against random, muted, one core", RunSelfPlay(20000, KIND_RANDOM, KIND_RANDOM, 1, 1));
+  Report("random against random, muted, one core",
+         RunSelfPlay(20000, KIND_RANDOM, KIND_RANDOM, 1, 1));
 
   char title[128];
   std::snprintf(title, sizeof title, "computer (think %d) against random", think);
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
          Match(games / 2, KIND_COMPUTER, KIND_COMPUTER, 512, 128, true, 2027));
   std::snprintf(title, sizeof title, "hard (think %d) against normal (think %d), paired deals",
                 kHardThink, kNormalThink);
-  Report(title, Match(games / 4, KIND_COMPUTER, KIND_COMPUTER, kHardThink, kNormalThink, true, 2028));
+  Report(title,
+         Match(games / 4, KIND_COMPUTER, KIND_COMPUTER, kHardThink, kNormalThink, true, 2028));
   return 0;
 }

@@ -11,17 +11,17 @@
 
 #include "core/bounded_text.h"
 #include "core/console.h"
-#include "core/outside_text.h"
 #include "core/decimal.h"
 #include "core/game_state.h"
+#include "core/outside_text.h"
 #include "core/random.h"
 #include "core/session_record.h"
 #include "core/write_all.h"
 #include "deck/deck.h"
+#include "game/game_loop.h"
 #include "solo/auto_pass.h"
 #include "solo/options.h"
 #include "solo/search.h"
-#include "game/game_loop.h"
 #include "solo/solo.h"
 
 namespace {
@@ -182,9 +182,9 @@ constexpr long kMostGames = 100000000;
 // What the options that change the game set.
 struct GameSettings {
   ColourMode colour = COLOUR_AUTO;
-  PlayerKind kinds[2] = {KIND_HUMAN, KIND_HUMAN};  // who answers each player's questions
-  bool watching = false;                           // nobody plays: the pauses pass on their own
-  int think[2] = {kDefaultThink, kDefaultThink};  // players 0 and 1, or the sides A and B
+  PlayerKind kinds[2] = {KIND_HUMAN, KIND_HUMAN};      // who answers each player's questions
+  bool watching = false;                               // nobody plays: the pauses pass on their own
+  int think[2] = {kDefaultThink, kDefaultThink};       // players 0 and 1, or the sides A and B
   PlayerKind sides[2] = {KIND_COMPUTER, KIND_GREEDY};  // --players: self-play's two sides
   bool sidesGiven = false;
   AutoPassMode autoPass = AUTO_PASS_DEFAULT;
@@ -454,7 +454,8 @@ void ParseOptions(int argc, char** argv, RunOptions* run, Replay* replay) {
   SelfPlayTable table = RunSelfPlayWith(SelfPlaySettings{run.selfPlayGames,
                                                          {game.sides[0], game.sides[1]},
                                                          {game.think[0], game.think[1]},
-                                                         run.seed, run.paired});
+                                                         run.seed,
+                                                         run.paired});
   WriteSelfPlayTable(table);
   Shutdown(0);
 }

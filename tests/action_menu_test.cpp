@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/console.h"
-#include "game/game_loop.h"
 #include "core/game_state.h"
+#include "game/game_loop.h"
 #include "stack/stack.h"
 #include "support/play_fixtures.h"
 #include "support/session.h"
@@ -136,7 +136,7 @@ TEST(ActionMenu, OpponentsInstantResolvesOnlyAfterTwoQuietPasses) {
   std::string resolution = EmptyListing("Stack") + Spaces(34) + "[Stack]\n" +
                            "  3 [  1]Instant   Cost( 0-) draw  1 card. target=[0]\n" + Spaces(69) +
                            "[1]\n" + "    [Stack resolve]=Bob  3\n" +
-                           "Bob  3 draw 1 card.\n"   // Bob draws his card 1
+                           "Bob  3 draw 1 card.\n"  // Bob draws his card 1
                            " and draw card no# 1\n";
   EXPECT_EQ(RunMenu(keys), AnnMenu("MAIN 1") + BobMenu("MAIN 1") + cast + BobMenu("MAIN 1") +
                                AnnMenu("MAIN 1") + BobMenu("MAIN 1") + resolution +

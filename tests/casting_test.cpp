@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "game/action_menu.h"
 #include "core/game_state.h"
+#include "game/action_menu.h"
 #include "stack/stack.h"
 #include "support/play_fixtures.h"
 #include "support/session.h"

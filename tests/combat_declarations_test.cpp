@@ -448,7 +448,7 @@ TEST(DeclareBlockers, AfterTheFlagSwitchLinksNameTheCardsAccepted) {
       "0\n";  // done
   RunOnConsole(keys, [] { DeclareBlockers(true, 1); });
   EXPECT_EQ(players[1].zone[blocker], ZONE_BLOCK);
-  EXPECT_EQ(players[1].stats[blocker].target, 3);  // the attacker's own number
+  EXPECT_EQ(players[1].stats[blocker].target, 3);   // the attacker's own number
   EXPECT_EQ(players[0].stats[attacker].target, 3);  // the blocker's own number
   EXPECT_TRUE(GameStateIsOk()) << GameStateFault();
 }

@@ -14,10 +14,10 @@
 #include <iterator>
 #include <string>
 
-#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "deck/deck.h"
 #include "deck/record_transfer.h"
+#include "game/game_loop.h"
 #include "support/process.h"
 #include "support/session.h"
 

@@ -94,9 +94,7 @@ class Install : public ::testing::Test {
     destdir = pattern;
     root = destdir + kPrefix + "/";
   }
-  void TearDown() override {
-    nftw(destdir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-  }
+  void TearDown() override { nftw(destdir.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
   std::string destdir;
   std::string root;  // DESTDIR + PREFIX, with a closing slash
 };
@@ -120,9 +118,9 @@ bool RenderPage(const std::string& page, CommandResult* warnings, std::string* t
 }  // namespace
 
 TEST_F(Install, PutsTheProgramItsPageAndItsDocumentsUnderDestdirAndUninstallTakesThemAway) {
-  CommandResult install = RunCommand("DESTDIR=" + Quoted(destdir) + " " + Quoted(VELLUMAR_CMAKE) +
-                                     " --install " + Quoted(VELLUMAR_BUILD_DIR) + " --prefix " +
-                                     kPrefix);
+  CommandResult install =
+      RunCommand("DESTDIR=" + Quoted(destdir) + " " + Quoted(VELLUMAR_CMAKE) + " --install " +
+                 Quoted(VELLUMAR_BUILD_DIR) + " --prefix " + kPrefix);
   ASSERT_EQ(install.status, 0) << install.output;
 
   for (const InstalledFile& file : kInstalled) {
@@ -162,10 +160,9 @@ TEST_F(Install, PutsTheProgramItsPageAndItsDocumentsUnderDestdirAndUninstallTake
   }
 
   // A make of our own, not the one running the tests: its job slots are not ours to share.
-  CommandResult uninstall =
-      RunCommand("env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C " +
-                 Quoted(VELLUMAR_SOURCE_DIR) + " uninstall DESTDIR=" + Quoted(destdir) +
-                 " PREFIX=" + kPrefix);
+  CommandResult uninstall = RunCommand(
+      "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C " + Quoted(VELLUMAR_SOURCE_DIR) +
+      " uninstall DESTDIR=" + Quoted(destdir) + " PREFIX=" + kPrefix);
   ASSERT_EQ(uninstall.status, 0) << uninstall.output;
   for (const InstalledFile& file : kInstalled) {
     EXPECT_FALSE(Exists(root + file.path)) << root + file.path << " is left after uninstall";
@@ -191,7 +188,8 @@ std::set<std::string> OptionWords(const std::string& text) {
     if (text[end] == '-' && end + 1 < text.size() && text[end + 1] >= 'a' && text[end + 1] <= 'z') {
       end += 1;
       while (end < text.size() && InOptionWord(text[end])) ++end;
-    } else if (InOptionWord(text[end]) && text[end] != '-' && (text[end] < '0' || text[end] > '9')) {
+    } else if (InOptionWord(text[end]) && text[end] != '-' &&
+               (text[end] < '0' || text[end] > '9')) {
       end += 1;
       if (end < text.size() && InOptionWord(text[end])) continue;  // a word, not a letter option
     } else {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game_loop.h"
 #include "core/game_state.h"
+#include "game/game_loop.h"
 #include "stack/stack.h"
 #include "support/play_fixtures.h"
 #include "support/process.h"

@@ -1,12 +1,12 @@
 // Lands, the mana pool, mana burn, and paying costs.
 #include "play/mana.h"
-#include "rules/rules.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/game_state.h"
+#include "rules/rules.h"
 #include "support/play_fixtures.h"
 #include "support/session.h"
 

@@ -75,7 +75,9 @@ TEST(Options, WrongOptionsAreNamedTheWayGnuProgramsNameThemAndEndWithStatusTwo) 
        "vellumar: --seed needs a whole number, not: 18446744073709551616"},
       {{"--color=sometimes"}, "vellumar: --color takes auto, always or never, not: sometimes"},
       {{"--comp", "2"}, "vellumar: --computer takes 0, 1 or both, not: 2"},
-      {{"--think=0"}, "vellumar: --think needs a whole number of continuations from 1, or two of them as A,B, not: 0"},
+      {{"--think=0"},
+       "vellumar: --think needs a whole number of continuations from 1, or two of them as A,B, "
+       "not: 0"},
       {{"--self-play=x"}, "vellumar: --self-play needs a number of games from 1, not: x"},
       {{"--players=greedy"},
        "vellumar: --players takes two of computer, greedy, random as A,B, not: greedy"},

@@ -1,7 +1,5 @@
 // A person playing the computer: the menu passes by itself when there is nothing to do, and
 // no card of the computer's hand can be read from the screen, which a watched game shows.
-#include "solo/auto_pass.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,6 +9,7 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "game/game_loop.h"
+#include "solo/auto_pass.h"
 #include "solo/solo.h"
 #include "support/play_fixtures.h"
 #include "support/process.h"
@@ -75,54 +74,80 @@ TEST(AutoPass, NothingToDoIsNoLandNoPayableCardNoSkillNoCombatNoStack) {
     bool nothing;
   };
   const Case cases[] = {
-      {"an empty hand and untapped lands", [] {
+      {"an empty hand and untapped lands",
+       [] {
          PutPlayCard(0, 1, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
-       }, true},
-      {"a creature two untapped lands pay for", [] {
+       },
+       true},
+      {"a creature two untapped lands pay for",
+       [] {
          PutPlayCard(0, 1, ZONE_HAND, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2}, {1, 0, 0, 0, 0, 1});
          PutPlayCard(0, 2, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
          PutPlayCard(0, 3, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
-       }, false},
-      {"a creature one land cannot pay for", [] {
+       },
+       false},
+      {"a creature one land cannot pay for",
+       [] {
          PutPlayCard(0, 1, ZONE_HAND, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2}, {1, 0, 0, 0, 0, 1});
          PutPlayCard(0, 2, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
-       }, true},
-      {"the same creature, one land and one mana in the pool", [] {
+       },
+       true},
+      {"the same creature, one land and one mana in the pool",
+       [] {
          PutPlayCard(0, 1, ZONE_HAND, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2}, {1, 0, 0, 0, 0, 1});
          PutPlayCard(0, 2, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
          players[0].manaPool[MANA_GENERIC] = 1;
          players[0].manaTotal = 1;
-       }, false},
-      {"mana in the pool and nothing to spend it on", [] {
+       },
+       false},
+      {"mana in the pool and nothing to spend it on",
+       [] {
          players[0].manaPool[MANA_GREEN] = 3;
          players[0].manaTotal = 3;
-       }, true},
-      {"a land to play", [] { PutPlayCard(0, 1, ZONE_HAND, {ATTR_LAND, ATTR_FOREST}); }, false},
-      {"a land in hand after the land of the turn", [] {
+       },
+       true},
+      {"a land to play",
+       [] {
+         PutPlayCard(0, 1, ZONE_HAND, {ATTR_LAND, ATTR_FOREST});
+       },
+       false},
+      {"a land in hand after the land of the turn",
+       [] {
          PutPlayCard(0, 1, ZONE_HAND, {ATTR_LAND, ATTR_FOREST});
          players[0].landPlayed = 1;
-       }, true},
-      {"a creature ready to attack", [] {
+       },
+       true},
+      {"a creature ready to attack",
+       [] {
          PutPlayCard(0, 1, ZONE_PLAY, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2});
-       }, false},
-      {"a tapped creature", [] {
+       },
+       false},
+      {"a tapped creature",
+       [] {
          PutPlayCard(0, 1, ZONE_PLAY, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2});
          players[0].tapped[1] = 1;
-       }, true},
-      {"Bob's turn, an instant one land pays for", [] {
+       },
+       true},
+      {"Bob's turn, an instant one land pays for",
+       [] {
          activeIsPlayer0 = false;
          PutPlayCard(0, 1, ZONE_HAND, {ATTR_INSTANT, ATTR_DRAW}, {1, 0, 1}, {0, 0, 0, 0, 0, 1});
          PutPlayCard(0, 2, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
-       }, false},
-      {"Bob's turn, a sorcery", [] {
+       },
+       false},
+      {"Bob's turn, a sorcery",
+       [] {
          activeIsPlayer0 = false;
          PutPlayCard(0, 1, ZONE_HAND, {ATTR_SORCERY, ATTR_DRAW}, {1, 0, 1}, {0, 0, 0, 0, 0, 1});
          PutPlayCard(0, 2, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
-       }, true},
-      {"a spell waiting on the stack", [] {
+       },
+       true},
+      {"a spell waiting on the stack",
+       [] {
          PutPlayCard(1, 1, ZONE_STACK, {ATTR_SORCERY, ATTR_GAIN_LIFE_EFFECT}, {0, 3, 1});
          WaitOnStack(1, 1);
-       }, false},
+       },
+       false},
   };
   for (const Case& c : cases) {
     PlayGame(25, PHASE_MAIN1);
@@ -186,8 +211,10 @@ HandListings ReadHandListings(const std::string& output, const std::string& comp
   std::vector<std::string> lines = Lines(output);
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    if (line.rfind("draw=", 0) == 0 && i > 0 && lines[i - 1].find(computer + "-[DRAW]") != std::string::npos) {
-      (line.find_first_not_of(' ', 5) == std::string::npos ? seen.blankDraws : seen.numberedDraws)++;
+    if (line.rfind("draw=", 0) == 0 && i > 0 &&
+        lines[i - 1].find(computer + "-[DRAW]") != std::string::npos) {
+      (line.find_first_not_of(' ', 5) == std::string::npos ? seen.blankDraws
+                                                           : seen.numberedDraws)++;
     }
     size_t header = line.find("[Hand]");
     if (header == std::string::npos || !Blank(line.substr(0, header))) continue;
@@ -227,16 +254,16 @@ HandListings ReadHandListings(const std::string& output, const std::string& comp
 TEST(HiddenHand, NoCardOfTheComputersHandCanBeReadWatchedAllAreShown) {
   ScratchFolder folder;
   std::string keys =
-      "y"       // title: keep the size
-      "Ann\n"   // player 0's name
-      "x"       // a new deck
-      "0\n"     // the plan shown
-      "1\n"     // one colour:
-      "5\n"     //   green
-      "y"       // deck kept
-      "y"       // shuffle kept
-      "n"       // no mulligan; the computer sets up player 1
-      "2";      // the computer's hand, as key 2 shows it
+      "y"      // title: keep the size
+      "Ann\n"  // player 0's name
+      "x"      // a new deck
+      "0\n"    // the plan shown
+      "1\n"    // one colour:
+      "5\n"    //   green
+      "y"      // deck kept
+      "y"      // shuffle kept
+      "n"      // no mulligan; the computer sets up player 1
+      "2";     // the computer's hand, as key 2 shows it
   for (int turn = 0; turn < 4; ++turn) keys += std::string(12, '0') + "\n";  // Ann passes
   ProcessResult played = RunGame(
       {"--seed", "7", "--computer=1", "--think=4", "--color=never", "--auto-pass=no"}, keys);
@@ -250,8 +277,8 @@ TEST(HiddenHand, NoCardOfTheComputersHandCanBeReadWatchedAllAreShown) {
   EXPECT_GE(seen.blankDraws, 1);
   EXPECT_EQ(seen.numberedDraws, 0);
 
-  ProcessResult watched = RunGame(
-      {"--seed", "7", "--computer=both", "--think=4", "--color=never"}, "");
+  ProcessResult watched =
+      RunGame({"--seed", "7", "--computer=both", "--think=4", "--color=never"}, "");
   HandListings all = ReadHandListings(watched.output, "Computer", "Automaton");
   EXPECT_EQ(all.hiddenComputer, 0) << watched.output;
   EXPECT_GE(all.shownComputer, 3);

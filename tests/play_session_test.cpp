@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "game/game_loop.h"
 #include "core/game_state.h"
+#include "game/game_loop.h"
 #include "support/session.h"
 
 namespace {

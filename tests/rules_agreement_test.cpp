@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kGames = 120;          // seeded games, each stopped at kStops menus
+constexpr int kGames = 120;  // seeded games, each stopped at kStops menus
 constexpr int kStops = 3;
 constexpr int kMostQuestions = 150;  // a stop falls among a game's first menus
 constexpr int kMostTurns = 400;      // a game that long is given up
@@ -172,8 +172,7 @@ int PromptPlayer(bool, uint8_t* out, int capacity) {
 using Operation = void (*)(bool isPlayer0, int p);
 
 // Runs operation from state at with r; returns the state it leaves.
-GameState RunPrompt(const GameState& at, Operation operation, const Question& menu,
-                    PromptRun& r) {
+GameState RunPrompt(const GameState& at, Operation operation, const Question& menu, PromptRun& r) {
   PutBack(at);
   run = &r;
   r.seen = r.routed = false;

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -120,21 +120,19 @@ TEST(SessionRecord, TheBinaryReplaysItsRecordByteForByte) {
 TEST(SessionRecord, AGameWithTheComputerReplaysItsAnswers) {
   ScratchFolder folder;
   std::string keys =
-      "y"       // title: keep the size
-      "Ann\n"   // player 0's name
-      "x"       // a new deck
-      "0\n"     // the plan shown
-      "1\n"     // one colour:
-      "5\n"     //   green
-      "y"       // deck kept
-      "y"       // shuffle kept
-      "n";      // no mulligan; the computer sets up player 1
+      "y"      // title: keep the size
+      "Ann\n"  // player 0's name
+      "x"      // a new deck
+      "0\n"    // the plan shown
+      "1\n"    // one colour:
+      "5\n"    //   green
+      "y"      // deck kept
+      "y"      // shuffle kept
+      "n";     // no mulligan; the computer sets up player 1
   for (int turn = 0; turn < 4; ++turn) keys += std::string(12, '0') + "\n";  // Ann passes
   ProcessResult played = RunGame(
-      {"--seed", "7", "--computer=1", "--think=4", "--color=never", "--record", "c.replay"},
-      keys);
-  ASSERT_NE(played.output.find("Player 1's name is Computer"), std::string::npos)
-      << played.output;
+      {"--seed", "7", "--computer=1", "--think=4", "--color=never", "--record", "c.replay"}, keys);
+  ASSERT_NE(played.output.find("Player 1's name is Computer"), std::string::npos) << played.output;
   Replay replay;
   std::string recorded = RecordedInput("c.replay", &replay);
   EXPECT_GT(recorded.size(), keys.size()) << "the computer's answers are recorded too";

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "combat/combat.h"
-#include "game/action_menu.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/question.h"
 #include "core/turn_phases.h"
+#include "game/action_menu.h"
 #include "play/casting.h"
 #include "play/mana.h"
 #include "solo/answers.h"
@@ -39,9 +39,9 @@ bool recording;
 Answer givenAnswer;
 AnswerList offered;
 std::vector<RouteStep> route;
-std::string screen;       // what the operation wrote
-size_t answerAt;          // where the tested answer was given
-size_t nextQuestionAt;    // where the question after it was asked
+std::string screen;     // what the operation wrote
+size_t answerAt;        // where the tested answer was given
+size_t nextQuestionAt;  // where the question after it was asked
 
 void ToScreen(const char* bytes, size_t length) {
   screen.append(bytes, length);
@@ -161,45 +161,125 @@ struct Case {
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"PlayLand", QUESTION_PLAY_LAND, MainPhaseTable, [] { PlayLand(true, 0); },
-       {" can't play land now", ",Land not in hands"}, {2, 6, 0}, true, {}},
-      {"TapLand", QUESTION_TAP_LAND, MainPhaseTable, [] { TapLands(true, 0); },
-       {" Can't play no land or tap."}, {1, 7, 8}, true, {}},
-      {"CastCreature", QUESTION_CAST_CREATURE, MainPhaseTable, [] { CastCreature(true, 0); },
-       {" can't play creature now", " can't play mana not enough."}, {1, 3, 8}, true, {}},
-      {"CastSpell", QUESTION_CAST_SPELL, MainPhaseTable, [] { CastSpell(true, 0); },
-       {" can't play now.", " can't play mana not enought."}, {1, 2, 3}, true, {}},
-      {"SpellTarget", QUESTION_SPELL_TARGET, MainPhaseTable,
+      {"PlayLand",
+       QUESTION_PLAY_LAND,
+       MainPhaseTable,
+       [] { PlayLand(true, 0); },
+       {" can't play land now", ",Land not in hands"},
+       {2, 6, 0},
+       true,
+       {}},
+      {"TapLand",
+       QUESTION_TAP_LAND,
+       MainPhaseTable,
+       [] { TapLands(true, 0); },
+       {" Can't play no land or tap."},
+       {1, 7, 8},
+       true,
+       {}},
+      {"CastCreature",
+       QUESTION_CAST_CREATURE,
+       MainPhaseTable,
+       [] { CastCreature(true, 0); },
+       {" can't play creature now", " can't play mana not enough."},
+       {1, 3, 8},
+       true,
+       {}},
+      {"CastSpell",
+       QUESTION_CAST_SPELL,
+       MainPhaseTable,
+       [] { CastSpell(true, 0); },
+       {" can't play now.", " can't play mana not enought."},
+       {1, 2, 3},
+       true,
+       {}},
+      {"SpellTarget",
+       QUESTION_SPELL_TARGET,
+       MainPhaseTable,
        [] {
          players[0].stats[4].target = 0;
          CastSpell(true, 0);
        },
-       {}, {2, 0}, true, {{QUESTION_CAST_SPELL, 4}}},
-      {"UseSkill", QUESTION_USE_SKILL, MainPhaseTable, [] { UseSkill(true, 0); },
-       {"Can't play any skill."}, {1, 7, 8, 9, 11}, true, {}},
-      {"SkillTarget", QUESTION_SKILL_TARGET, MainPhaseTable, [] { UseSkill(true, 0); }, {},
-       {1, 6, 0}, true, {{QUESTION_USE_SKILL, 10}}},
-      {"Attacker", QUESTION_ATTACKER, MainPhaseTable, [] { DeclareAttackers(true, 0); },
-       {"Can't do that. Creature not in play"}, {6, 9, 1}, true, {}},
-      {"Blocker", QUESTION_BLOCKER, BlockPhaseTable, [] { DeclareBlockers(true, 0); },
-       {"Can't do that.", "Illegal Target!"}, {5, 6, 1}, true, {}},
-      {"BlockedAttacker", QUESTION_BLOCKED, BlockPhaseTable, [] { DeclareBlockers(true, 0); },
-       {"Illegal Target!"}, {2, 3, 0}, true, {{QUESTION_BLOCKER, 3}}},
-      {"FirstBlocker", QUESTION_FIRST_BLOCKER, SecondBlockerTable,
-       [] { DeclareBlockers(true, 0); }, {}, {5, 0}, true,
+       {},
+       {2, 0},
+       true,
+       {{QUESTION_CAST_SPELL, 4}}},
+      {"UseSkill",
+       QUESTION_USE_SKILL,
+       MainPhaseTable,
+       [] { UseSkill(true, 0); },
+       {"Can't play any skill."},
+       {1, 7, 8, 9, 11},
+       true,
+       {}},
+      {"SkillTarget",
+       QUESTION_SKILL_TARGET,
+       MainPhaseTable,
+       [] { UseSkill(true, 0); },
+       {},
+       {1, 6, 0},
+       true,
+       {{QUESTION_USE_SKILL, 10}}},
+      {"Attacker",
+       QUESTION_ATTACKER,
+       MainPhaseTable,
+       [] { DeclareAttackers(true, 0); },
+       {"Can't do that. Creature not in play"},
+       {6, 9, 1},
+       true,
+       {}},
+      {"Blocker",
+       QUESTION_BLOCKER,
+       BlockPhaseTable,
+       [] { DeclareBlockers(true, 0); },
+       {"Can't do that.", "Illegal Target!"},
+       {5, 6, 1},
+       true,
+       {}},
+      {"BlockedAttacker",
+       QUESTION_BLOCKED,
+       BlockPhaseTable,
+       [] { DeclareBlockers(true, 0); },
+       {"Illegal Target!"},
+       {2, 3, 0},
+       true,
+       {{QUESTION_BLOCKER, 3}}},
+      {"FirstBlocker",
+       QUESTION_FIRST_BLOCKER,
+       SecondBlockerTable,
+       [] { DeclareBlockers(true, 0); },
+       {},
+       {5, 0},
+       true,
        {{QUESTION_BLOCKER, 4}, {QUESTION_BLOCKED, 1}}},
-      {"Discard", QUESTION_DISCARD, MainPhaseTable, [] { ChooseDiscard(true, 0); }, {},
-       {6, 8, 0}, true, {}},
-      {"MenuMainPhase", QUESTION_MENU, MainPhaseTable, [] { ActionMenu(true, 0); },
+      {"Discard",
+       QUESTION_DISCARD,
+       MainPhaseTable,
+       [] { ChooseDiscard(true, 0); },
+       {},
+       {6, 8, 0},
+       true,
+       {}},
+      {"MenuMainPhase",
+       QUESTION_MENU,
+       MainPhaseTable,
+       [] { ActionMenu(true, 0); },
        {" can't play land now", "Can't block now.", "You have mana in mana pool.",
         "Can't play any skill.", " can't play mana not en"},
-       {}, false, {}},
-      {"MenuDefending", QUESTION_MENU, BlockPhaseTable,
+       {},
+       false,
+       {}},
+      {"MenuDefending",
+       QUESTION_MENU,
+       BlockPhaseTable,
        [] {
          // Ann's menu in Bob's BLOCK phase: she is the defender.
          ActionMenu(true, 0);
        },
-       {"Can't block now.", " can't play creature now", "Can't do that."}, {}, false, {}},
+       {"Can't block now.", " can't play creature now", "Can't do that."},
+       {},
+       false,
+       {}},
   };
   return cases;
 }
@@ -249,8 +329,8 @@ TEST_P(LegalAnswersAgree, EveryOfferedAnswerIsAcceptedAndNoRefusalIsOffered) {
     bool leaving = c.kind == QUESTION_BLOCKER && text == "0";
     for (const std::string& refusal : c.refusals) {
       if (leaving) break;
-      EXPECT_EQ(after.find(refusal), std::string::npos)
-          << "answer " << text << " was refused:\n" << after;
+      EXPECT_EQ(after.find(refusal), std::string::npos) << "answer " << text << " was refused:\n"
+                                                        << after;
     }
     if (c.moves && text != "0") {
       EXPECT_FALSE(Same(before, Take())) << "answer " << text;
@@ -260,7 +340,9 @@ TEST_P(LegalAnswersAgree, EveryOfferedAnswerIsAcceptedAndNoRefusalIsOffered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LegalAnswersAgree, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<Case>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<Case>& param) {
+                           return param.param.name;
+                         });
 
 // The menu offers exactly the keys that do something here, and none the rules turn away.
 TEST(LegalAnswers, MenuKeysFollowTheState) {

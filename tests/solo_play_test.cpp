@@ -6,10 +6,10 @@
 #include <string>
 
 #include "combat/combat.h"
-#include "game/action_menu.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "game/action_menu.h"
 #include "solo/continuation.h"
 #include "solo/options.h"
 #include "solo/search.h"
@@ -83,7 +83,8 @@ TEST(Computer, DealsTheUnseenCardsFromWhatItSeesOnly) {
   for (int c = 1; c <= 25; ++c) {
     hand += dealt[1].zone[c] == ZONE_HAND;
     library += dealt[1].zone[c] == ZONE_LIBRARY;
-    moved += dealt[1].zone[c] != before[1].zone[c] || dealt[1].stats[c].number != before[1].stats[c].number;
+    moved += dealt[1].zone[c] != before[1].zone[c] ||
+             dealt[1].stats[c].number != before[1].stats[c].number;
     if (InPlay(before[1].zone[c])) {
       EXPECT_EQ(dealt[1].stats[c].number, c);
     }
@@ -182,8 +183,9 @@ TEST(Computer, NamesEachBlockerOnceAtMost) {
 // it ends with the winner line, and the second run writes the very same bytes.
 TEST(Computer, SeededGameAgainstRandomEndsWithAWinnerAndReplaysByteForByte) {
   ScratchFolder folder;  // the automatic saves
-  const std::vector<std::string> args = {"--players=computer,random", "--seed", "9", "--think",
-                                         std::to_string(kTestThink), "--color=never"};
+  const std::vector<std::string> args = {
+      "--players=computer,random", "--seed",       "9", "--think",
+      std::to_string(kTestThink),  "--color=never"};
   ProcessResult first = RunGame(args, "");
   // Another number of thinking copies plays the same continuations: the same game.
   std::vector<std::string> otherJobs(args);
@@ -219,15 +221,19 @@ TEST(ComputerOptions, WrongValuesAreRefusedWithTheirLine) {
     std::string line;
   };
   const Case cases[] = {
-      {{"--think=0"}, "vellumar: --think needs a whole number of continuations from 1, or two "
-                      "of them as A,B, not: 0\n"},
-      {{"--think", "9,"}, "vellumar: --think needs a whole number of continuations from 1, or "
-                          "two of them as A,B, not: 9,\n"},
+      {{"--think=0"},
+       "vellumar: --think needs a whole number of continuations from 1, or two "
+       "of them as A,B, not: 0\n"},
+      {{"--think", "9,"},
+       "vellumar: --think needs a whole number of continuations from 1, or "
+       "two of them as A,B, not: 9,\n"},
       {{"--level=insane"}, "vellumar: --level takes easy, normal or hard, not: insane\n"},
-      {{"--jobs=0"}, "vellumar: --jobs needs a whole number of thinking copies from 1 to 16, "
-                     "not: 0\n"},
-      {{"--jobs", "17"}, "vellumar: --jobs needs a whole number of thinking copies from 1 to "
-                         "16, not: 17\n"},
+      {{"--jobs=0"},
+       "vellumar: --jobs needs a whole number of thinking copies from 1 to 16, "
+       "not: 0\n"},
+      {{"--jobs", "17"},
+       "vellumar: --jobs needs a whole number of thinking copies from 1 to "
+       "16, not: 17\n"},
       {{"--paired"}, "vellumar: --paired pairs the games of --self-play\n"},
   };
   for (const Case& c : cases) {

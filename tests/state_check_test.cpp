@@ -2,8 +2,8 @@
 // step after which it was found.
 #include <gtest/gtest.h>
 
-#include "game/game_loop.h"
 #include "core/game_state.h"
+#include "game/game_loop.h"
 #include "support/session.h"
 
 #ifdef NDEBUG

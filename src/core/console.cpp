@@ -49,13 +49,13 @@ struct ScreenLine {
   bool cut;        // longer than kept
   int text, back;  // the colours the terminal showed as it began; -1 when not known
 };
-ScreenLine carried;    // what earlier flushes sent of the line being written
-ScreenLine lastLine;   // the last line ended
+ScreenLine carried;                 // what earlier flushes sent of the line being written
+ScreenLine lastLine;                // the last line ended
 constexpr long kBeganEarlier = -1;  // a line that began before the buffer's start: carried
 constexpr long kKept = -2;          // the line before is kept in lastLine already
 constexpr long kNoLine = -3;        // no line before since the screen was cleared
-long lineBegin = kBeganEarlier;  // where the line being written begins in the buffer
-long lineBeforeBegin = kNoLine;  // where the line before it began
+long lineBegin = kBeganEarlier;     // where the line being written begins in the buffer
+long lineBeforeBegin = kNoLine;     // where the line before it began
 int lineText = -1, lineBack = -1, lineBeforeText = -1, lineBeforeBack = -1;
 
 // SGR codes of the sixteen PC colours as text colours; backgrounds use the first eight + 10.

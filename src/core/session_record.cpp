@@ -297,7 +297,6 @@ long DecodeText(const char* text, size_t length, char* out) {
   return static_cast<long>(used);
 }
 
-
 // A replay file being parsed: where the parse stands, and what it has gathered.
 struct Reading {
   char* text;
@@ -307,11 +306,11 @@ struct Reading {
   long lineNumber;
   char* line;  // the line being parsed, without its '\n'
   size_t lineLength;
-  bool pastOptions;     // a keys or file line was seen: options come before them
-  uint64_t keysHash;    // FNV-1a of the decoded keys
-  uint64_t textHash;    // FNV-1a of the text before the line being parsed
-  ReplayFile* open;     // the last load or save, which image and refused lines belong to
-  size_t imageEnd;      // where the open load's image is decoded to next, inside text
+  bool pastOptions;   // a keys or file line was seen: options come before them
+  uint64_t keysHash;  // FNV-1a of the decoded keys
+  uint64_t textHash;  // FNV-1a of the text before the line being parsed
+  ReplayFile* open;   // the last load or save, which image and refused lines belong to
+  size_t imageEnd;    // where the open load's image is decoded to next, inside text
 };
 
 bool RefuseLine(Reading& r, const char* reason) {
@@ -431,8 +430,8 @@ bool ParseRefusedLine(Reading& r) {
   ReplayFile* file = r.open;
   if (file == nullptr || file->image != nullptr || file->refusal != nullptr)
     return RefuseLine(r, "a refused line that follows no load or save");
-  const char* line = DecodeWord(r, kRefusedPrefix, kReplayRefusalCapacity,
-                                "an empty, overlong or broken refusal");
+  const char* line =
+      DecodeWord(r, kRefusedPrefix, kReplayRefusalCapacity, "an empty, overlong or broken refusal");
   if (line == nullptr) return false;
   file->refusal = line;
   return true;
@@ -460,8 +459,8 @@ bool ParseEndLine(Reading& r) {
     return RefuseLine(r, "the keys are not as many as the end line says");
   bool first = r.replay->version == kFirstVersion;
   if (recorded != (first ? r.keysHash : r.textHash))
-    return RefuseLine(r, first ? "the keys do not match their checksum"
-                               : "the file does not match its checksum");
+    return RefuseLine(
+        r, first ? "the keys do not match their checksum" : "the file does not match its checksum");
   return true;
 }
 
@@ -591,8 +590,8 @@ bool ParseReplay(char* text, size_t length, Replay* replay, char* problem) {
   if (length > kReplayFileCapacity) return Refuse(problem, 0, "the file is too large");
   replay->files = replayFiles;
   problem[0] = '\0';
-  Reading r{text, length, replay, problem, 0, nullptr, 0, false, kHashStart, kHashStart,
-            nullptr, 0};
+  Reading r{text, length, replay,     problem,    0,       nullptr,
+            0,    false,  kHashStart, kHashStart, nullptr, 0};
   size_t at = 0;
   for (r.lineNumber = 1;; ++r.lineNumber) {
     size_t lineStart = at;

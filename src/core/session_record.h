@@ -32,7 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int kReplayVersion = 2;            // the version written; 1 is still read
+constexpr int kReplayVersion = 2;                // the version written; 1 is still read
 constexpr int kReplayMaxOptions = 16;            // option words one file may hold
 constexpr int kReplayOptionCapacity = 255;       // bytes of one option word
 constexpr size_t kReplayFileCapacity = 1 << 22;  // bytes of the largest replay file read

@@ -117,9 +117,9 @@ void Install(int sig, void (*handler)(int)) {
 // keeps that. SIGPIPE and SIGXFSZ are ignored instead (a failed write is reported), SIGKILL
 // cannot be caught.
 constexpr int kShellSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-constexpr int kOtherEndingSignals[] = {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                       SIGIO,   SIGPWR,  SIGSTKFLT, SIGXCPU, SIGSYS,
-                                       SIGTRAP, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
+constexpr int kOtherEndingSignals[] = {SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+                                       SIGPWR,  SIGSTKFLT, SIGXCPU, SIGSYS,    SIGTRAP, SIGABRT,
+                                       SIGSEGV, SIGBUS,    SIGFPE,  SIGILL};
 
 void InstallIfDefault(int sig) {
   struct sigaction current;

@@ -534,8 +534,7 @@ bool CheckDeckImage(const uint8_t* image, size_t length, const char* path, char*
     Put(line, ", zone codes are 0 to 8.");
     return false;
   }
-  if (!NumbersHold(record, size, line) || !CardsHold(record, line) ||
-      !TurnStateHolds(record, line))
+  if (!NumbersHold(record, size, line) || !CardsHold(record, line) || !TurnStateHolds(record, line))
     return false;
   if (reasonCapacity > 0) reason[0] = '\0';
   return true;
@@ -616,8 +615,8 @@ bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reas
   long got = 0;
   int read = ReplayingSession() ? ReplayedLoad(path, image, &got, reason, reasonCapacity) : -1;
   if (read < 0) read = ReadImage(path, image, &got, reason, reasonCapacity) ? 1 : 0;
-  bool loaded = read == 1 &&
-                CheckDeckImage(image, static_cast<size_t>(got), path, reason, reasonCapacity);
+  bool loaded =
+      read == 1 && CheckDeckImage(image, static_cast<size_t>(got), path, reason, reasonCapacity);
   // The record keeps what was read, so that its replay needs no file.
   if (RecordActive())
     RecordDeckLoad(path, image, static_cast<size_t>(got), loaded ? nullptr : reason);

@@ -3,7 +3,6 @@
 #include "game/game_loop.h"
 
 #include "combat/combat.h"
-#include "game/action_menu.h"
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/question.h"
@@ -11,6 +10,7 @@
 #include "core/writers.h"
 #include "core/zone_listing.h"
 #include "deck/deck.h"
+#include "game/action_menu.h"
 #include "play/mana.h"
 #include "stack/stack.h"
 

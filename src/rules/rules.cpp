@@ -116,4 +116,3 @@ bool BlockDeclarable(int b) {
   return players[Opponent(b)].attackDeclared != 0 &&
          (currentPhase == PHASE_BLOCK || currentPhase == PHASE_DECLARE_BLOCK);
 }
-

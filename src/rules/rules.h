@@ -106,8 +106,7 @@ inline bool CastableArtifact(int p, int c) {
 // Card c of p is a sorcery or an instant in the hand that p's pool pays for.
 inline bool CastableSorceryOrInstant(int p, int c) {
   return rules_detail::InHand(p, c) &&
-         (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT)) &&
-         Affordable(p, c);
+         (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT)) && Affordable(p, c);
 }
 
 // ---- Spell targets -------------------------------------------------------------------------
@@ -204,8 +203,8 @@ bool AttackDeclarable(bool isPlayer0, int p);
 // since the turn began (no SICKNESS).
 inline bool MayAttack(int p, int c) {
   const PlayerRecord& r = players[p];
-  return c != 0 && r.zone[c] == ZONE_PLAY && rules_detail::IsCreature(p, c) &&
-         r.tapped[c] == 0 && !HasAttribute(p, c, ATTR_SICKNESS);
+  return c != 0 && r.zone[c] == ZONE_PLAY && rules_detail::IsCreature(p, c) && r.tapped[c] == 0 &&
+         !HasAttribute(p, c, ATTR_SICKNESS);
 }
 
 // b, the defender, may declare blockers now: the other player attacked, in BLOCK or DECLARE
@@ -223,8 +222,7 @@ inline bool MayBlock(int b, int k) {
 // Blocker k of b may stand in front of attacker x of a: x attacks, a flyer is met only by a
 // flyer, and a creature that can't be blocked is met by nothing.
 inline bool MayBeBlockedBy(int a, int x, int b, int k) {
-  if (x == 0 || players[a].zone[x] != ZONE_ATTACK || !rules_detail::IsCreature(a, x))
-    return false;
+  if (x == 0 || players[a].zone[x] != ZONE_ATTACK || !rules_detail::IsCreature(a, x)) return false;
   if (HasAttribute(a, x, ATTR_FLYING) && !HasAttribute(b, k, ATTR_FLYING)) return false;
   return !HasAttribute(a, x, ATTR_CANT_BE_BLOCKED);
 }

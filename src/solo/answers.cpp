@@ -36,9 +36,8 @@ bool AnyPromptCard(bool flag, Test test) {
 
 bool SomeTarget(int side, bool sideFlag, uint8_t zones, int filter) {
   // As CardByPromptNumber: the card must also lie within side's deck.
-  return AnyPromptCard(sideFlag, [&](int c) {
-    return c <= DeckSize(side) && TargetFits(side, c, zones, filter);
-  });
+  return AnyPromptCard(
+      sideFlag, [&](int c) { return c <= DeckSize(side) && TargetFits(side, c, zones, filter); });
 }
 
 // The tests of the menu's card prompts take the card a typed number names (0 for none) and
@@ -321,7 +320,8 @@ bool DiscardPasses(const Question& q, int c) {
 template <bool (*Passes)(const Question&, int), bool kSideNumbers, bool kZeroToo>
 void NumberPromptAnswers(const Question& q, AnswerList& out) {
   bool flag = kSideNumbers ? q.sideFlag : q.flag;
-  NumbersThat(out, flag, [&](int c) { return Passes(q, c); }, kZeroToo);
+  NumbersThat(
+      out, flag, [&](int c) { return Passes(q, c); }, kZeroToo);
 }
 
 // Whether the prompt lists answer a, testing the one card its number finds.

@@ -13,9 +13,9 @@
 
 namespace {
 
-bool autoPass[2];           // the menus of player p pass on their own when nothing can be done
-AnswerSource nextSource;    // the answer source the auto-pass stands before
-AnswerList menuKeys;        // scratch of one menu question
+bool autoPass[2];         // the menus of player p pass on their own when nothing can be done
+AnswerSource nextSource;  // the answer source the auto-pass stands before
+AnswerList menuKeys;      // scratch of one menu question
 PlanList menuPlans;
 
 // Keys that only pass on or make mana, which is nothing done in itself: mana is made for a

@@ -31,10 +31,10 @@ struct GameState {
   int lastAsked;
 };
 
-GameState restart;           // the state at the point
-GameState decision;          // the state at the decision searched
-GameState seenHere;          // the state the continuation reached, as the owner sees it
-GameState seenThere;         // the decision's state, as the owner sees it
+GameState restart;    // the state at the point
+GameState decision;   // the state at the decision searched
+GameState seenHere;   // the state the continuation reached, as the owner sees it
+GameState seenThere;  // the decision's state, as the owner sees it
 Question decisionQuestion;
 void (*restartEntry)();
 bool restartHolds;
@@ -43,8 +43,8 @@ int inputLength;
 bool inputOverflowed;
 
 bool replaying;
-int replayed;       // bytes of the kept input given again so far
-jmp_buf ended;      // where the continuation under way ends
+int replayed;   // bytes of the kept input given again so far
+jmp_buf ended;  // where the continuation under way ends
 int endScore;
 
 void Take(GameState& s) {

@@ -165,7 +165,8 @@ int GreedyPlan(const Question& q, const PlanList& plans) {
       const Plan& plan = plans.items[i];
       if (plan.kind != PLAN_CAST || !TargetsWell(p, plan)) continue;
       if (best < 0 || plan.cost > plans.items[best].cost ||
-          (plan.card == plans.items[best].card && TargetWorth(plan) > TargetWorth(plans.items[best])))
+          (plan.card == plans.items[best].card &&
+           TargetWorth(plan) > TargetWorth(plans.items[best])))
         best = i;
     }
     if (best >= 0) return best;

@@ -47,7 +47,8 @@ bool ParseLevelOption(const char* text, int think[2]) {
     const char* name;
     int think;
   };
-  constexpr Level kLevels[] = {{"easy", kEasyThink}, {"normal", kNormalThink}, {"hard", kHardThink}};
+  constexpr Level kLevels[] = {
+      {"easy", kEasyThink}, {"normal", kNormalThink}, {"hard", kHardThink}};
   if (text == nullptr) return false;
   for (const Level& level : kLevels) {
     if (std::strcmp(text, level.name) == 0) {

@@ -25,4 +25,5 @@ constexpr const char* kLevelError = "--level takes easy, normal or hard, not: ";
 
 // --jobs=N: thinking copies from 1 to kMaxThinkingJobs.
 bool ParseJobsOption(const char* text, int* jobs);
-constexpr const char* kJobsError = "--jobs needs a whole number of thinking copies from 1 to 16, not: ";
+constexpr const char* kJobsError =
+    "--jobs needs a whole number of thinking copies from 1 to 16, not: ";

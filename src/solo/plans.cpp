@@ -204,8 +204,7 @@ Plan& CastPlanFrom(const Script& start, int c, int cost, PlanList& out) {
 }
 
 // A new cast plan for card c; null (and no plan added) when it cannot be paid for.
-Plan* TryCastPlan(bool flag, int p, int c, int cost, char key, QuestionKind prompt,
-                  PlanList& out) {
+Plan* TryCastPlan(bool flag, int p, int c, int cost, char key, QuestionKind prompt, PlanList& out) {
   Script start;
   if (!StartCast(flag, p, c, key, prompt, start)) return nullptr;
   return &CastPlanFrom(start, c, cost, out);

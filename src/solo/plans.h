@@ -22,10 +22,10 @@ enum PlanKind : uint8_t { PLAN_PASS, PLAN_LAND, PLAN_CAST, PLAN_SKILL, PLAN_ATTA
 
 struct Plan {
   PlanKind kind;
-  int16_t card;      // the land played, the card cast, the permanent whose skill is used
-  int8_t side;       // the player whose card is the target, -1 for none
-  int16_t target;    // the target card's index, 0 for none
-  int16_t cost;      // the card's total cost
+  int16_t card;    // the land played, the card cast, the permanent whose skill is used
+  int8_t side;     // the player whose card is the target, -1 for none
+  int16_t target;  // the target card's index, 0 for none
+  int16_t cost;    // the card's total cost
   Script script;
 };
 

@@ -110,7 +110,7 @@ int ScoreForOwner() {
   bool over = players[0].life <= 0 || players[1].life <= 0;
   if (over) {
     int winner = players[0].life <= 0 ? 1 : 0;  // as the winner line names him
-    int used = kPlayoutTurns - turnsLeft;  // whole turns played before the one that ended it
+    int used = kPlayoutTurns - turnsLeft;       // whole turns played before the one that ended it
     return winner == playoutOwner ? kWinScore - kTurnWorth * used : kTurnWorth * used;
   }
   int lead = Holdings(playoutOwner) - Holdings(opponent);

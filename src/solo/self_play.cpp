@@ -6,9 +6,9 @@
 
 #include "core/console.h"
 #include "core/decimal.h"
-#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "game/game_loop.h"
 #include "solo/search.h"
 #include "solo/solo.h"
 
@@ -121,8 +121,8 @@ SelfPlayTable RunSelfPlayWith(const SelfPlaySettings& settings) {
   table.playouts = PlayoutsPlayed() - playoutsStart;
   table.playoutMicros = PlayoutMicroseconds() - playoutMicrosStart;
   table.seconds = Seconds(CLOCK_MONOTONIC) - wallStart;
-  table.cpuSeconds = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart +
-                     static_cast<double>(table.playoutMicros) / 1e6;
+  table.cpuSeconds =
+      Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart + static_cast<double>(table.playoutMicros) / 1e6;
   return table;
 }
 
@@ -161,8 +161,8 @@ void WriteSelfPlayTable(const SelfPlayTable& t) {
       ConWrite("%");
     }
     WriteNumberCell(t.decisions[i], 12);
-    WriteTenths(t.games > 0 ? static_cast<double>(t.decisions[i]) / static_cast<double>(t.games) : 0,
-                10);
+    WriteTenths(
+        t.games > 0 ? static_cast<double>(t.decisions[i]) / static_cast<double>(t.games) : 0, 10);
     double ms = t.decisions[i] > 0 ? static_cast<double>(t.thinkMicros[i]) / 1000.0 /
                                          static_cast<double>(t.decisions[i])
                                    : 0;
@@ -188,9 +188,9 @@ void WriteSelfPlayTable(const SelfPlayTable& t) {
     ConWrite(", CPU ms per continuation ");
     WriteTenths(static_cast<double>(t.playoutMicros) / 1000.0 / static_cast<double>(t.playouts), 0);
     ConWrite(", per CPU-second ");
-    WriteTenths(t.playoutMicros > 0 ? static_cast<double>(t.playouts) * 1e6 /
-                                          static_cast<double>(t.playoutMicros)
-                                    : 0,
+    WriteTenths(t.playoutMicros > 0
+                    ? static_cast<double>(t.playouts) * 1e6 / static_cast<double>(t.playoutMicros)
+                    : 0,
                 0);
     ConLineEnd();
   }

@@ -39,8 +39,8 @@ void SoloReplaysAnswers();
 
 // Figures of one player of the solo players.
 struct SoloFigures {
-  long decisions;      // questions answered with more than one legal answer to choose from
-  long thinkMicros;    // wall-clock time spent choosing them
+  long decisions;    // questions answered with more than one legal answer to choose from
+  long thinkMicros;  // wall-clock time spent choosing them
 };
 SoloFigures SoloFiguresOf(int p);
 
@@ -48,17 +48,17 @@ SoloFigures SoloFiguresOf(int p);
 struct SelfPlayTable {
   PlayerKind kinds[2];  // A and B
   long games;
-  long wins[2];         // games won by A and by B
-  long draws;           // games stopped at the turn limit
-  long turns;           // turns of all games
+  long wins[2];  // games won by A and by B
+  long draws;    // games stopped at the turn limit
+  long turns;    // turns of all games
   long decisions[2];
   long thinkMicros[2];
-  long playouts;        // continuations the computer played
-  long playoutMicros;   // CPU time of those continuations
-  double seconds;       // wall-clock time of the whole run
-  double cpuSeconds;    // CPU time of this process and the continuations
-  bool paired;          // the games were played in pairs of one deal
-  long pairsWon[2];     // paired: deals A (and B) won from both seats; the rest were split
+  long playouts;       // continuations the computer played
+  long playoutMicros;  // CPU time of those continuations
+  double seconds;      // wall-clock time of the whole run
+  double cpuSeconds;   // CPU time of this process and the continuations
+  bool paired;         // the games were played in pairs of one deal
+  long pairsWon[2];    // paired: deals A (and B) won from both seats; the rest were split
 };
 
 // The 95% interval of a win rate of wins in games (Wilson's), in percent.

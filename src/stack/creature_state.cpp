@@ -33,8 +33,8 @@ void LeavePlayReset(CardStats& stats) {
 void CheckCreatureState(int16_t number, int c, int owner) {
   PlayerRecord& record = players[owner];
   CardStats& stats = record.stats[c];
-  bool dying = stats.curToughness <= 0 && InPlay(record.zone[c]) &&
-               HasAttribute(owner, c, ATTR_CREATURE);
+  bool dying =
+      stats.curToughness <= 0 && InPlay(record.zone[c]) && HasAttribute(owner, c, ATTR_CREATURE);
   if (!dying) return;
 
   if (HasAttribute(owner, c, ATTR_SHIELD)) {

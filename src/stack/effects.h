@@ -14,18 +14,18 @@
 #include "stack/stack.h"
 
 // ---- Spells --------------------------------------------------------------------------------
-void DamageSpell(int caster, int source);       // effect code 34
-void DrawSpell(int caster, int source);         // 28
-void PowerSpell(int caster, int source);        // 32
-void RegenerateSpell(int caster, int source);   // 13
-void DiscardSpell(int caster, int source);      // 15
-void DestroySpell(int caster, int source);      // 17
-void UnsummonSpell(int caster, int source);     // 18
-void RaiseDeadSpell(int caster, int source);    // 19
-void CounterSpell(int caster, int source);      // 20
-void PreventSpell(int caster, int source);      // 21
-void GainLifeSpell(int caster, int source);     // 8
-void LoseLifeSpell(int caster, int source);     // 33
+void DamageSpell(int caster, int source);      // effect code 34
+void DrawSpell(int caster, int source);        // 28
+void PowerSpell(int caster, int source);       // 32
+void RegenerateSpell(int caster, int source);  // 13
+void DiscardSpell(int caster, int source);     // 15
+void DestroySpell(int caster, int source);     // 17
+void UnsummonSpell(int caster, int source);    // 18
+void RaiseDeadSpell(int caster, int source);   // 19
+void CounterSpell(int caster, int source);     // 20
+void PreventSpell(int caster, int source);     // 21
+void GainLifeSpell(int caster, int source);    // 8
+void LoseLifeSpell(int caster, int source);    // 33
 
 // ---- Skills --------------------------------------------------------------------------------
 void DamageSkill(int caster, int source);          // 34

@@ -1,18 +1,17 @@
 // Once the game has started, nothing is allocated on the heap: this binary replaces the
 // global allocation functions and counts what a scripted stretch of play asks of them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include <unistd.h>
-
 #include "core/console.h"
-#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/session_record.h"
+#include "game/game_loop.h"
 #include "solo/search.h"
 #include "solo/solo.h"
 #include "support/memory_console.h"

@@ -101,7 +101,7 @@ void RunDeckImage(const uint8_t* data, size_t size) {
 
   // Whatever plan a file the load accepts holds, a deck made from it is whole, and is dealt.
   OnConsole(GenerateFromPlan, colour,
-            "0\n"      // keep the loaded plan
+            "0\n"       // keep the loaded plan
             "1\n1\n");  // one colour: white
   if (!HoldsDeck(0)) Fail("a deck made from a loaded plan is not whole");
   OnConsole(Deal, colour, "Yn");

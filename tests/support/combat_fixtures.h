@@ -31,7 +31,6 @@ void LinkBlock(int b, int a, bool first);
 // A listing header and footer around card lines: "[Zone][Creature]", the lines, "[count]".
 std::string CreatureListing(const char* zone, std::initializer_list<const char*> lines = {});
 
-
 // The colour code (30..97) of the last escape sequence written before the first occurrence of
 // marker in output; -1 when there is none or the marker is missing.
 int ColourBefore(const std::string& output, const std::string& marker);

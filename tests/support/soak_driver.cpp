@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/console.h"
-#include "game/game_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/session_record.h"
+#include "game/game_loop.h"
 #include "support/memory_console.h"
 #include "support/soak_record.h"
 
@@ -195,9 +195,9 @@ int MenuPlayer() {
 struct Holdings {
   bool landInHand = false;
   int untappedLands = 0;
-  int cheapest = 1000;        // the cheapest creature, artifact or sorcery in the hand
+  int cheapest = 1000;  // the cheapest creature, artifact or sorcery in the hand
   int cheapestInstant = 1000;
-  bool affordable = false;    // some creature or artifact costs no more than the pool
+  bool affordable = false;  // some creature or artifact costs no more than the pool
   bool affordableSpell = false;
   bool readyCreature = false;  // untapped, without sickness, in play
   bool skill = false;          // a card in play with a tap skill
@@ -238,8 +238,8 @@ char PlayerKey(int p) {
     if (h.landInHand && r.landPlayed == 0 && Chance(80)) return '3';
     if (h.affordable && Chance(70)) return '5';
     if (h.affordableSpell && Chance(60)) return '6';
-    if (h.untappedLands > 0 && r.manaTotal < h.cheapest && h.cheapest <= r.manaTotal + h.untappedLands
-        && Chance(85))
+    if (h.untappedLands > 0 && r.manaTotal < h.cheapest &&
+        h.cheapest <= r.manaTotal + h.untappedLands && Chance(85))
       return '4';
     if (currentPhase == PHASE_MAIN1 && h.readyCreature && r.attackDeclared == 0 && Chance(60))
       return '8';
@@ -400,7 +400,7 @@ bool Start(Running& run, uint64_t seed) {
     SoakSession played = PlaySoakSession(seed, 0);
     SoakReplay replayed = ReplaySoakSession(setting, played.screen);
     if (!replayed.same) _exit(5);
-    long report[kReportFigures] = {played.games,  played.turns,       played.pushes,
+    long report[kReportFigures] = {played.games,   played.turns,     played.pushes,
                                    played.combats, setting.computer, replayed.loads};
     ssize_t sent = write(counts[1], report, sizeof report);
     _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 3);
@@ -494,7 +494,8 @@ SoakFigures RunSoak(uint64_t firstSeed, long sessions, const std::string& folder
   long started = 0;
   for (;;) {
     for (Running& run : running) {
-      if (run.pid < 0 && started < sessions && Start(run, firstSeed + static_cast<uint64_t>(started)))
+      if (run.pid < 0 && started < sessions &&
+          Start(run, firstSeed + static_cast<uint64_t>(started)))
         ++started;
     }
     std::vector<pollfd> waits;

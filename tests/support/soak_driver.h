@@ -10,12 +10,12 @@
 
 // What the driver typed in one session and what the game showed of it.
 struct SoakSession {
-  std::string keys;   // every byte fed to the game, in order
-  int exitCode = -1;  // the code the game ended with
-  long games = 0;     // games played to their winner line
-  long turns = 0;     // turns finished
-  long pushes = 0;    // stack entries resolved
-  long combats = 0;   // combat damage steps dealt
+  std::string keys;                         // every byte fed to the game, in order
+  int exitCode = -1;                        // the code the game ended with
+  long games = 0;                           // games played to their winner line
+  long turns = 0;                           // turns finished
+  long pushes = 0;                          // stack entries resolved
+  long combats = 0;                         // combat damage steps dealt
   uint64_t screen = 0xcbf29ce484222325ull;  // FNV-1a of everything the game wrote
 };
 
