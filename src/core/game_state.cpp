@@ -69,3 +69,12 @@ bool HoldsDeck(int p) {
   }
   return true;
 }
+
+void LeavePlayReset(CardStats& stats) {
+  stats.target = 0;
+  stats.curPower = 0;
+  stats.curToughness = 0;
+  stats.skillTarget = 0;
+  stats.powerBonus = 0;
+  stats.toughnessBonus = 0;
+}

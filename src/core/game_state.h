@@ -182,6 +182,9 @@ extern const DeckPlan kInitialDeckPlan;
 // Puts every global back to its value at program start.
 void ResetGameState();
 
+// What leaving play takes from a card: its links, current values and this turn's bonuses.
+void LeavePlayReset(CardStats& stats);
+
 // ---- Queries -----------------------------------------------------------------------------
 // Card index (1..100) of the first card of player 0 (isPlayer0) or player 1 whose display
 // number is n, counting up from index 1; 0 when no card carries n.

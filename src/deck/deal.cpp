@@ -69,14 +69,8 @@ void ReturnToLibrary(int p, int c) {
   record.previousZone[c] = ZONE_LIBRARY;
   record.tapped[c] = 0;
   for (int status = ATTR_DEATH; status <= ATTR_SHIELD; ++status) ClearAttribute(p, c, status);
-  CardStats& stats = record.stats[c];
-  stats.target = 0;
-  stats.curPower = 0;
-  stats.curToughness = 0;
-  stats.skillTarget = 0;
-  stats.powerBonus = 0;
-  stats.toughnessBonus = 0;
-  stats.combatDamage = 0;
+  LeavePlayReset(record.stats[c]);
+  record.stats[c].combatDamage = 0;
 }
 
 }  // namespace

@@ -21,15 +21,6 @@ void WriteOwnerLine(int owner, int16_t number, const char* text) {
 
 }  // namespace
 
-void LeavePlayReset(CardStats& stats) {
-  stats.target = 0;
-  stats.curPower = 0;
-  stats.curToughness = 0;
-  stats.skillTarget = 0;
-  stats.powerBonus = 0;
-  stats.toughnessBonus = 0;
-}
-
 void CheckCreatureState(int16_t number, int c, int owner) {
   PlayerRecord& record = players[owner];
   CardStats& stats = record.stats[c];

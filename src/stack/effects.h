@@ -34,6 +34,3 @@ void LoseLifeSkill(int caster, int source);        // 33
 void DrawAndDiscardSkill(int caster, int source);  // 31
 void PowerSkill(int caster, int source);           // 32
 
-// ---- Leaving play ------------------------------------------------------------------------
-// What leaving play takes from a card: its links, current values and this turn's bonuses.
-void LeavePlayReset(CardStats& stats);
