@@ -33,4 +33,3 @@ void GainLifeSkill(int caster, int source);        // 30
 void LoseLifeSkill(int caster, int source);        // 33
 void DrawAndDiscardSkill(int caster, int source);  // 31
 void PowerSkill(int caster, int source);           // 32
-
