@@ -253,17 +253,9 @@ HandListings ReadHandListings(const std::string& output, const std::string& comp
 // menu. Watched, both sides are the computer.
 TEST(HiddenHand, NoCardOfTheComputersHandCanBeReadWatchedAllAreShown) {
   ScratchFolder folder;
-  std::string keys =
-      "y"      // title: keep the size
-      "Ann\n"  // player 0's name
-      "x"      // a new deck
-      "0\n"    // the plan shown
-      "1\n"    // one colour:
-      "5\n"    //   green
-      "y"      // deck kept
-      "y"      // shuffle kept
-      "n"      // no mulligan; the computer sets up player 1
-      "2";     // the computer's hand, as key 2 shows it
+  // The title kept, Ann's set-up with a green deck (the computer sets up player 1), then the
+  // computer's hand as key 2 shows it.
+  std::string keys = "y" + PlayerSetUpKeys({"Ann", {COLOUR_GREEN}}) + "2";
   for (int turn = 0; turn < 4; ++turn) keys += std::string(12, '0') + "\n";  // Ann passes
   ProcessResult played = RunGame(
       {"--seed", "7", "--computer=1", "--think=4", "--color=never", "--auto-pass=no"}, keys);

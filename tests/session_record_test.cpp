@@ -119,16 +119,8 @@ TEST(SessionRecord, TheBinaryReplaysItsRecordByteForByte) {
 // they were, in their places, without thinking again: the same bytes.
 TEST(SessionRecord, AGameWithTheComputerReplaysItsAnswers) {
   ScratchFolder folder;
-  std::string keys =
-      "y"      // title: keep the size
-      "Ann\n"  // player 0's name
-      "x"      // a new deck
-      "0\n"    // the plan shown
-      "1\n"    // one colour:
-      "5\n"    //   green
-      "y"      // deck kept
-      "y"      // shuffle kept
-      "n";     // no mulligan; the computer sets up player 1
+  // The title kept and Ann's set-up with a green deck; the computer sets up player 1.
+  std::string keys = "y" + PlayerSetUpKeys({"Ann", {COLOUR_GREEN}});
   for (int turn = 0; turn < 4; ++turn) keys += std::string(12, '0') + "\n";  // Ann passes
   ProcessResult played = RunGame(
       {"--seed", "7", "--computer=1", "--think=4", "--color=never", "--record", "c.replay"}, keys);
