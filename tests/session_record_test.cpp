@@ -3,12 +3,15 @@
 #include "core/session_record.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -264,6 +267,192 @@ TEST(SessionRecord, ADamagedFileIsRefusedWithItsReason) {
   for (size_t length = 0; length < good.size(); ++length)
     EXPECT_FALSE(Parse(good.substr(0, length)).ok) << length;
   EXPECT_TRUE(Parse(good).ok);
+}
+
+// ---- A record at a replay file's limits ------------------------------------------------------
+
+// What work writes on standard error.
+std::string StandardErrorOf(const std::function<void()>& work) {
+  std::fflush(stderr);
+  int saved = dup(STDERR_FILENO);
+  FILE* caught = std::tmpfile();
+  dup2(fileno(caught), STDERR_FILENO);
+  work();
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  std::string text;
+  std::rewind(caught);
+  for (int c = std::fgetc(caught); c != EOF; c = std::fgetc(caught)) text += static_cast<char>(c);
+  std::fclose(caught);
+  return text;
+}
+
+std::string FullLine(const std::string& name, const std::string& limit) {
+  return "vellumar: the session record " + name + " is full (a replay file holds at most " + limit +
+         "): the rest of the session was not recorded\n";
+}
+
+void Keys(const std::string& keys) {
+  RecordInput(reinterpret_cast<const uint8_t*>(keys.data()), static_cast<int>(keys.size()));
+}
+
+// More loads and saves than a replay file holds: the record ends before the first one too
+// many, whole, and replays all the others; nothing after it is recorded, and the end of the
+// program says so once, the file's name shown as outside text.
+TEST(SessionRecord, ARecordEndsBeforeTheLoadOrSaveOneTooMany) {
+  ScratchFolder folder;
+  const std::string name = "files\x1b.replay";
+  const uint8_t image[] = {'d', 0, '\n', '\\'};
+  ASSERT_TRUE(RecordStart(name.c_str(), 9, nullptr, 0));
+  std::string keys;
+  for (int i = 0; i < kReplayMaxFiles; ++i) {
+    keys += static_cast<char>('a' + i % 26);
+    Keys(keys.substr(keys.size() - 1));
+    if (i % 3 == 0) RecordDeckLoad("in.dec", image, sizeof image, nullptr);
+    if (i % 3 == 1) RecordDeckLoad("bad.dec", nullptr, 0, "Cannot load deck file 'bad.dec'.");
+    if (i % 3 == 2) RecordDeckSave("out.dec", i % 2 == 0 ? nullptr : "Cannot save.");
+  }
+  EXPECT_FALSE(RecordFull());
+  keys += "k";
+  Keys("k");  // typed before the load too many: the record holds it
+  RecordDeckLoad("over.dec", image, sizeof image, nullptr);
+  EXPECT_TRUE(RecordFull());
+  EXPECT_FALSE(RecordActive()) << "nothing more is recorded";
+  Keys("after");
+  RecordFlush();
+  RecordDeckSave("late.dec", nullptr);
+  std::string told = StandardErrorOf([] {
+    RecordFinish();
+    RecordFinish();
+  });
+  EXPECT_EQ(told, FullLine("files?.replay", "4096 deck-file loads and saves"));
+
+  std::string file = ReadFile(name);
+  Parsed parsed = Parse(file);
+  ASSERT_TRUE(parsed.ok) << parsed.problem;
+  const Replay& replay = parsed.replay;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(replay.input), replay.inputLength), keys);
+  ASSERT_EQ(replay.fileCount, kReplayMaxFiles);
+  // The last three: a refused load, a save, a load and its image.
+  const ReplayFile* last = replay.files + kReplayMaxFiles - 3;
+  EXPECT_STREQ(last[0].refusal, "Cannot load deck file 'bad.dec'.");
+  EXPECT_TRUE(last[1].save);
+  EXPECT_EQ(last[1].refusal, nullptr);
+  EXPECT_STREQ(last[2].name, "in.dec");
+  ASSERT_EQ(last[2].imageLength, sizeof image);
+  EXPECT_EQ(std::memcmp(last[2].image, image, sizeof image), 0);
+  for (const char* absent : {"over.dec", "after", "late.dec"})
+    EXPECT_EQ(file.find(absent), std::string::npos) << absent;
+}
+
+long FileSize(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 ? static_cast<long>(info.st_size) : -1;
+}
+
+// Bytes a record at path has left for the lines before its end line, count input bytes in.
+long Room(const char* path, size_t count) {
+  // "end ", the count, a blank, 16 hex digits and the line end
+  long endLine = static_cast<long>(4 + std::to_string(count).size() + 1 + 16 + 1);
+  return static_cast<long>(kReplayFileCapacity) - FileSize(path) - endLine;
+}
+
+// Keys in lines of 96 (each written in 102 bytes) until exactly room bytes are left; keys
+// gathers them.
+void FillUntilRoom(const char* path, long room, std::string& keys) {
+  constexpr long kLine = 102;
+  constexpr int kLinesAtOnce = 40;
+  auto line = [&](size_t length) {
+    std::string some(length, 'a');
+    Keys(some);
+    RecordFlush();
+    keys += some;
+  };
+  while (Room(path, keys.size()) - room > (kLinesAtOnce + 2) * kLine) line(96 * kLinesAtOnce);
+  while (Room(path, keys.size()) - room > 2 * kLine) line(96);
+  long left = Room(path, keys.size()) - room;  // in two lines of 7 to 102 bytes
+  ASSERT_GT(left, kLine);
+  line(static_cast<size_t>(left / 2 - 6));
+  line(static_cast<size_t>(left - left / 2 - 6));
+  ASSERT_EQ(Room(path, keys.size()), room);
+}
+
+// A record that comes to the largest replay file a replay reads: an item that fits exactly is
+// written and the file is then exactly that large; one byte more and the item is left out,
+// the record ending with the end line it had room for. Either way it replays what it holds.
+TEST(SessionRecord, ARecordEndsBeforeTheItemThatPassesTheLargestFile) {
+  struct Case {
+    const char* what;
+    long room;                       // bytes left before the item
+    std::string itemKeys;            // a keys item: its input bytes, one line
+    std::function<void()> fileItem;  // else a load or a save
+    bool fits;
+  };
+  const std::string refusal(300 - 16, 'r');  // "load n\n" and "refused " ... "\n" around it
+  const std::string longer = refusal + "r";
+  const Case cases[] = {
+      {"a keys line that fits exactly", 50, std::string(44, 'b'), nullptr, true},
+      {"a keys line one byte over", 50, std::string(45, 'b'), nullptr, false},
+      {"a load and its refusal that fit exactly", 300, "",
+       [&] { RecordDeckLoad("n", nullptr, 0, refusal.c_str()); }, true},
+      {"a load and its refusal one byte over", 300, "",
+       [&] { RecordDeckLoad("n", nullptr, 0, longer.c_str()); }, false},
+      {"a save that fits exactly", 100, "",
+       [] { RecordDeckSave(std::string(94, 's').c_str(), nullptr); }, true},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    ASSERT_TRUE(RecordStart("big.replay", 3, nullptr, 0));
+    std::string keys;
+    FillUntilRoom("big.replay", c.room, keys);
+    if (c.fileItem) {
+      c.fileItem();
+    } else {
+      Keys(c.itemKeys);
+      RecordFlush();
+    }
+    EXPECT_EQ(RecordFull(), !c.fits) << c.what;
+    Keys("z");  // the file has no room left for it either way
+    RecordFlush();
+    EXPECT_TRUE(RecordFull()) << c.what;
+    EXPECT_EQ(StandardErrorOf(RecordFinish), FullLine("big.replay", "4194304 bytes")) << c.what;
+
+    std::string file = ReadFile("big.replay");
+    EXPECT_EQ(file.size(), kReplayFileCapacity - (c.fits ? 0 : c.room)) << c.what;
+    Parsed parsed = Parse(file);
+    ASSERT_TRUE(parsed.ok) << c.what << ": " << parsed.problem;
+    const Replay& replay = parsed.replay;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(replay.input), replay.inputLength),
+              keys + (c.fits ? c.itemKeys : ""))
+        << c.what;
+    EXPECT_EQ(replay.fileCount, c.fits && c.fileItem ? 1 : 0) << c.what;
+  }
+}
+
+// The binary, in a set-up that loads a missing deck file again and again: its record stops at
+// the load one too many while the game plays on to its own end, and says so at the end. The
+// replay plays the session up to that load, then ends there as at the end of its keys.
+TEST(SessionRecord, TheBinaryRecordsUpToTheLimitAndItsReplayEndsThere) {
+  ScratchFolder folder;
+  std::string keys = "yAnn\n";
+  for (int i = 0; i <= kReplayMaxFiles + 3; ++i) keys += "L1n\n";
+  ProcessResult played = RunGame({"--seed", "5", "--color=never", "--record", "r.replay"}, keys);
+  EXPECT_EQ(played.status, 1) << "the game ends at the end of its input, as it would unrecorded";
+  EXPECT_EQ(played.output.substr(played.output.size() - 13), "Input ended.\n");
+  EXPECT_EQ(played.errors, FullLine("r.replay", "4096 deck-file loads and saves"));
+
+  ProcessResult again = RunGame({"--replay", "r.replay"}, "");
+  EXPECT_EQ(again.status, 1) << again.errors;
+  EXPECT_EQ(again.errors, "");
+  const std::string ended = "Input ended.\n";
+  ASSERT_GE(again.output.size(), ended.size());
+  std::string before = again.output.substr(0, again.output.size() - ended.size());
+  EXPECT_EQ(again.output.substr(before.size()), ended);
+  EXPECT_EQ(played.output.rfind(before, 0), 0u) << "the replay plays the session as it went";
+  const std::string lastLoad = "filename to load deck:\n";
+  EXPECT_EQ(before.substr(before.size() - lastLoad.size()), lastLoad)
+      << "it ends where the load that did not fit was typed";
+  EXPECT_EQ(Count(before, lastLoad), kReplayMaxFiles + 1);
 }
 
 // The binary refuses what it cannot replay or record, before any game output.

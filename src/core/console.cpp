@@ -565,6 +565,10 @@ bool ConLastLineWasCut() {
   return lastLineCut;
 }
 
+bool ConInputLeft() {
+  return answerPos < answerLength || TermByteWaiting(0);
+}
+
 int16_t ConReadNumber() {
   for (;;) {
     uint8_t line[256];

@@ -64,6 +64,9 @@ void ConSetExitHook(void (*hook)(int code));
 // End of input at a read: says so on a line of its own and ends with code 1.
 [[noreturn]] void ConInputEnded();
 
+// Whether input is left to read now, without waiting for more.
+bool ConInputLeft();
+
 // ---- Output ------------------------------------------------------------------------------
 void ConClearScreen();
 void ConSetTextColour(int colour);  // 0..15

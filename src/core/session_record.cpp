@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "core/bounded_text.h"
 #include "core/decimal.h"
 #include "core/output_failure.h"
+#include "core/outside_text.h"
 #include "core/write_all.h"
 
 namespace {
@@ -35,6 +37,8 @@ constexpr mode_t kRecordFileMode = 0644;
 constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;  // FNV-1a, 64 bits
 constexpr uint64_t kHashPrime = 0x100000001b3ull;
 constexpr int kHashDigits = 16;
+constexpr size_t kRecordPathCapacity = PATH_MAX;   // the live record's name, for the line at exit
+constexpr int kFullLineCapacity = PATH_MAX + 160;  // the line saying it is full
 
 uint64_t HashBytes(uint64_t hash, const void* bytes, size_t length) {
   const uint8_t* at = static_cast<const uint8_t*>(bytes);
@@ -42,7 +46,12 @@ uint64_t HashBytes(uint64_t hash, const void* bytes, size_t length) {
   return hash;
 }
 
-// One replay file being written: where to, and the totals its end line gives.
+// Which of a replay file's limits ended a record early.
+enum RecordLimit { LIMIT_NONE, LIMIT_BYTES, LIMIT_FILES };
+
+// One replay file being written: where to, and the totals its end line gives. It never grows
+// past what a replay reads (kReplayFileCapacity bytes, kReplayMaxFiles load and save lines):
+// the first item that would take it past either ends it at once, without that item.
 struct RecordWriter {
   int fd;
   int version;
@@ -50,14 +59,20 @@ struct RecordWriter {
   uint64_t hash;      // their FNV-1a (what a first-version end line gives)
   uint64_t textHash;  // FNV-1a of every byte of the file so far (what the end line gives)
   int error;          // errno of the first failed write, 0 while all went well
+  size_t written;     // bytes of the file so far
+  int fileLines;      // its load and save lines
+  RecordLimit limit;  // the limit that ended it early; LIMIT_NONE while it has not
 };
-constexpr RecordWriter kNoWriter = {-1, kReplayVersion, 0, kHashStart, kHashStart, 0};
+constexpr RecordWriter kNoWriter = {-1, kReplayVersion, 0, kHashStart, kHashStart, 0, 0,
+                                    0,  LIMIT_NONE};
 
 // ---- The live record of this run ----------------------------------------------------------
 RecordWriter live = kNoWriter;
 uint8_t pending[kPendingCapacity];    // input consumed since the last flush
 volatile sig_atomic_t pendingLength;  // raised only after its byte is stored
 volatile sig_atomic_t writing;        // a flush, a file line or the finish is under way
+char livePath[kRecordPathCapacity];   // the name it was started with
+volatile sig_atomic_t fullTold;       // the line saying it ended early was written
 
 // ---- Replay files read ---------------------------------------------------------------------
 // One byte more than the largest file, so that a file that grew after fstat is still refused.
@@ -114,53 +129,123 @@ int EncodeByte(uint8_t byte, char* out) {
 void WriteOut(RecordWriter& writer, const char* bytes, size_t length) {
   if (writer.fd < 0 || writer.error != 0) return;
   writer.textHash = HashBytes(writer.textHash, bytes, length);
+  writer.written += length;
   if (!WriteAll(writer.fd, bytes, length)) writer.error = errno;
 }
 
-// One line of prefix and the encoded word, never broken.
-void WriteWordLine(RecordWriter& writer, const char* prefix, const char* word) {
-  char out[kEncodedCapacity];
+// One line of prefix and the encoded word, never broken, into out; returns its length.
+size_t EncodeWordLine(const char* prefix, const char* word, char out[kEncodedCapacity]) {
   size_t used = std::strlen(prefix);
   std::memcpy(out, prefix, used);
-  for (const char* c = word; *c != '\0' && used + kLongestEscape < sizeof out; ++c)
+  for (const char* c = word; *c != '\0' && used + kLongestEscape < kEncodedCapacity; ++c)
     used += static_cast<size_t>(EncodeByte(static_cast<uint8_t>(*c), out + used));
   out[used++] = '\n';
-  WriteOut(writer, out, used);
+  return used;
 }
 
-// Bytes as lines of prefix and encoded text: a line ends after kDataLineChars characters, after
-// each line end of the input when they are keys, and always at the end of the bytes. Keys
-// count into the end line's totals.
-void WriteDataLines(RecordWriter& writer, const char* prefix, const uint8_t* bytes, size_t length,
+void WriteWordLine(RecordWriter& writer, const char* prefix, const char* word) {
+  char out[kEncodedCapacity];
+  WriteOut(writer, out, EncodeWordLine(prefix, word, out));
+}
+
+// Where the data line that starts at bytes[from] ends (one past its last byte), and in chars
+// the characters its bytes are written as: a line ends after kDataLineChars characters, after
+// each line end of the input when they are keys, and always at the end of the bytes.
+size_t DataLineEnd(const uint8_t* bytes, size_t length, size_t from, bool keys, size_t* chars) {
+  char scratch[kLongestEscape];
+  size_t lineChars = 0;
+  size_t at = from;
+  while (at < length) {
+    uint8_t byte = bytes[at++];
+    lineChars += static_cast<size_t>(EncodeByte(byte, scratch));
+    if ((keys && byte == '\n') || lineChars >= static_cast<size_t>(kDataLineChars)) break;
+  }
+  *chars = lineChars;
+  return at;
+}
+
+// The bytes of the file the data lines of bytes take, with their prefixes and line ends.
+size_t DataLinesLength(const char* prefix, const uint8_t* bytes, size_t length, bool keys) {
+  size_t prefixLength = std::strlen(prefix);
+  size_t total = 0;
+  for (size_t at = 0; at < length;) {
+    size_t chars = 0;
+    at = DataLineEnd(bytes, length, at, keys, &chars);
+    total += prefixLength + chars + 1;
+  }
+  return total;
+}
+
+// The length of the end line that gives count input bytes.
+size_t EndLineLength(uint64_t count) {
+  char digits[kIntTextCapacity];
+  return std::strlen(kEndPrefix) + static_cast<size_t>(FormatUnsigned(count, digits)) + 1 +
+         kHashDigits + 1;
+}
+
+// Whether length more bytes, holding input bytes that bring the count to countAfter, still
+// leave room for the end line that follows them, within the bytes a replay reads.
+bool Fits(const RecordWriter& writer, size_t length, uint64_t countAfter) {
+  return writer.written + length + EndLineLength(countAfter) <= kReplayFileCapacity;
+}
+
+void EndRecord(RecordWriter& writer);
+
+// The item about to be written does not fit: the record ends here, whole, without it.
+void EndAtLimit(RecordWriter& writer, RecordLimit limit) {
+  EndRecord(writer);
+  writer.limit = limit;
+}
+
+// Bytes as data lines of prefix and encoded text. Keys count into the end line's totals and
+// are taken line by line: the first line that would not fit ends the record before it, and
+// the rest of the keys are not written (false).
+bool WriteDataLines(RecordWriter& writer, const char* prefix, const uint8_t* bytes, size_t length,
                     bool keys) {
   char out[kEncodedCapacity];
   size_t prefixLength = std::strlen(prefix);
   size_t used = 0;
-  int lineChars = -1;  // characters on the open line; -1 when no line is open
-  for (size_t i = 0; i < length; ++i) {
-    if (used + kLongestEscape + prefixLength + 1 > sizeof out) {  // a prefix, a byte and '\n'
+  for (size_t at = 0; at < length;) {
+    size_t chars = 0;
+    size_t end = DataLineEnd(bytes, length, at, keys, &chars);
+    size_t lineLength = prefixLength + chars + 1;
+    if (keys && !Fits(writer, used + lineLength, writer.count + (end - at))) {
+      WriteOut(writer, out, used);
+      EndAtLimit(writer, LIMIT_BYTES);
+      return false;
+    }
+    if (used + lineLength > sizeof out) {
       WriteOut(writer, out, used);
       used = 0;
     }
-    if (lineChars < 0) {
-      std::memcpy(out + used, prefix, prefixLength);
-      used += prefixLength;
-      lineChars = 0;
-    }
-    int step = EncodeByte(bytes[i], out + used);
-    used += static_cast<size_t>(step);
-    lineChars += step;
-    if ((keys && bytes[i] == '\n') || lineChars >= kDataLineChars) {
-      out[used++] = '\n';
-      lineChars = -1;
-    }
+    std::memcpy(out + used, prefix, prefixLength);
+    used += prefixLength;
+    for (size_t i = at; i < end; ++i) used += static_cast<size_t>(EncodeByte(bytes[i], out + used));
+    out[used++] = '\n';
     if (keys) {
-      writer.hash = (writer.hash ^ bytes[i]) * kHashPrime;
-      ++writer.count;
+      writer.hash = HashBytes(writer.hash, bytes + at, end - at);
+      writer.count += end - at;
     }
+    at = end;
   }
-  if (lineChars >= 0) out[used++] = '\n';
   if (used > 0) WriteOut(writer, out, used);
+  return true;
+}
+
+// Whether a load or save of length bytes, its image or refused line included, may be written:
+// when it would pass either limit the record ends here instead, without it.
+bool TakeFileItem(RecordWriter& writer, size_t length) {
+  if (writer.fd < 0) return false;
+  if (writer.fileLines == kReplayMaxFiles) {
+    EndAtLimit(writer, LIMIT_FILES);
+    return false;
+  }
+  if (!Fits(writer, length, writer.count)) {
+    EndAtLimit(writer, LIMIT_BYTES);
+    return false;
+  }
+  ++writer.fileLines;
+  return true;
 }
 
 // Opens path and writes the lines before the keys. A live record is only ever a new file
@@ -233,8 +318,32 @@ bool FlushPending() {
 }
 
 // A live record that can no longer be written ends the game: playing on would lose the rest.
+// So does one whose end line failed as it came to a limit.
 void EndIfRecordFailed() {
-  if (live.fd >= 0 && live.error != 0) EndForFailedOutput("the session record", live.error);
+  if ((live.fd >= 0 || live.limit != LIMIT_NONE) && live.error != 0)
+    EndForFailedOutput("the session record", live.error);
+}
+
+// Once, when the live record ended early at a limit (and was then written whole): a line on
+// standard error saying so. Async-signal-safe: it formats into a fixed buffer and writes.
+void TellIfFull() {
+  if (live.limit == LIMIT_NONE || live.error != 0 || fullTold) return;
+  fullTold = 1;
+  char text[kFullLineCapacity];
+  BoundedText line = StartText(text, kFullLineCapacity);
+  Put(line, "vellumar: the session record ");
+  PutOutsideText(line, livePath);
+  Put(line, " is full (a replay file holds at most ");
+  if (live.limit == LIMIT_FILES) {
+    PutInt(line, kReplayMaxFiles);
+    Put(line, " deck-file loads and saves");
+  } else {
+    char digits[kIntTextCapacity];
+    Put(line, digits, FormatUnsigned(kReplayFileCapacity, digits));
+    Put(line, " bytes");
+  }
+  Put(line, "): the rest of the session was not recorded\n");
+  WriteAll(STDERR_FILENO, text, static_cast<size_t>(line.used));
 }
 
 // ---- Reading -------------------------------------------------------------------------------
@@ -509,6 +618,8 @@ bool NextLine(Reading& r, size_t* at) {
 
 bool RecordStart(const char* path, uint64_t seed, const char* const* options, int optionCount) {
   RecordDetach();
+  BoundedText name = StartText(livePath, static_cast<int>(sizeof livePath));
+  Put(name, path);
   return BeginRecord(live, path, seed, options, optionCount, kReplayVersion, true);
 }
 
@@ -526,42 +637,62 @@ void RecordFlush() {
   if (FlushPending()) EndIfRecordFailed();
 }
 
-void RecordDeckLoad(const char* name, const uint8_t* image, size_t length, const char* refusal) {
+// A load or a save and the line or lines after it, written only when all of them fit.
+void RecordDeckFile(const char* prefix, const char* name, const uint8_t* image, size_t length,
+                    const char* refusal) {
   if (!FlushPending()) return;
   writing = 1;
-  WriteWordLine(live, kLoadPrefix, name);
+  char nameLine[kEncodedCapacity];
+  char refusedLine[kEncodedCapacity];
+  size_t nameLength = EncodeWordLine(prefix, name, nameLine);
+  size_t restLength = 0;
   if (refusal != nullptr) {
-    WriteWordLine(live, kRefusedPrefix, refusal);
-  } else {
-    WriteDataLines(live, kImagePrefix, image, length, false);
+    restLength = EncodeWordLine(kRefusedPrefix, refusal, refusedLine);
+  } else if (image != nullptr) {
+    restLength = DataLinesLength(kImagePrefix, image, length, false);
+  }
+  if (TakeFileItem(live, nameLength + restLength)) {
+    WriteOut(live, nameLine, nameLength);
+    if (refusal != nullptr) {
+      WriteOut(live, refusedLine, restLength);
+    } else if (image != nullptr) {
+      WriteDataLines(live, kImagePrefix, image, length, false);
+    }
   }
   writing = 0;
   EndIfRecordFailed();
 }
 
+void RecordDeckLoad(const char* name, const uint8_t* image, size_t length, const char* refusal) {
+  RecordDeckFile(kLoadPrefix, name, image, length, refusal);
+}
+
 void RecordDeckSave(const char* name, const char* refusal) {
-  if (!FlushPending()) return;
-  writing = 1;
-  WriteWordLine(live, kSavePrefix, name);
-  if (refusal != nullptr) WriteWordLine(live, kRefusedPrefix, refusal);
-  writing = 0;
-  EndIfRecordFailed();
+  RecordDeckFile(kSavePrefix, name, nullptr, 0, refusal);
 }
 
 void RecordFinish() {
   // A signal that interrupts a flush cannot finish it: the file then ends without its end
   // line and a replay refuses it as cut short, rather than play something else.
-  if (!FlushPending()) return;
-  writing = 1;
-  EndRecord(live);
-  writing = 0;
+  if (FlushPending()) {
+    writing = 1;
+    EndRecord(live);
+    writing = 0;
+  }
+  TellIfFull();
 }
 
 void RecordDetach() {
   if (live.fd >= 0) close(live.fd);
   live.fd = -1;
+  live.limit = LIMIT_NONE;
   pendingLength = 0;
   writing = 0;
+  fullTold = 0;
+}
+
+bool RecordFull() {
+  return live.limit != LIMIT_NONE;
 }
 
 bool RecordActive() {
@@ -576,10 +707,10 @@ bool WriteReplayFile(const char* path, uint64_t seed, const char* const* options
                      const uint8_t* input, size_t length) {
   RecordWriter writer;
   if (!BeginRecord(writer, path, seed, options, optionCount, kFirstVersion, false)) return false;
-  WriteDataLines(writer, kKeysPrefix, input, length, true);
+  bool whole = WriteDataLines(writer, kKeysPrefix, input, length, true);
   EndRecord(writer);
-  errno = writer.error;
-  return writer.error == 0;
+  errno = writer.error != 0 ? writer.error : whole ? 0 : EFBIG;
+  return writer.error == 0 && whole;
 }
 
 // ---- Replay --------------------------------------------------------------------------------
@@ -675,6 +806,10 @@ const ReplayFile* NextReplayFile(bool save, const char* name) {
   if (file.save != save || std::strcmp(file.name, name) != 0) return nullptr;
   ++nextFile;
   return &file;
+}
+
+bool ReplayFilesAllTaken() {
+  return ReplayHoldsFiles() && nextFile >= playedFrom->fileCount;
 }
 
 bool LoadReplay(const char* path, Replay* replay, char* problem) {

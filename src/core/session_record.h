@@ -46,6 +46,12 @@ constexpr int kReplayRefusalCapacity = 639;      // bytes of one refused line
 // too, is refused with EEXIST and left as it is), and writes its seed and option lines. False,
 // with errno saying why, when it cannot be written. Recording then goes on until RecordFinish;
 // a write that fails on the way ends the program (EndForFailedOutput).
+//
+// A record never grows past what a replay reads: kReplayFileCapacity bytes, its end line
+// included, and kReplayMaxFiles load and save lines. The first item (a keys line, a load with
+// its image or refused line, a save with its refused line) that would take it past either is
+// not written: the record ends there with its end line, is closed, and records nothing more,
+// while the game plays on (RecordFull). Its replay plays the session up to that point.
 bool RecordStart(const char* path, uint64_t seed, const char* const* options, int optionCount);
 
 // Input bytes the game has just consumed. Kept in a fixed buffer; never allocates.
@@ -62,9 +68,14 @@ void RecordDeckLoad(const char* name, const uint8_t* image, size_t length, const
 // A deck-file save of the session: refusal is null when it succeeded, else the line it showed.
 void RecordDeckSave(const char* name, const char* refusal);
 
-// Flushes, writes the end line and closes the file. Safe to repeat, and safe in a signal
+// Flushes, writes the end line and closes the file. When the record had ended early at a
+// limit, says so in one line on standard error, once. Safe to repeat, and safe in a signal
 // handler (it only formats into fixed buffers and writes).
 void RecordFinish();
+
+// Whether the live record ended early at a limit: it is complete up to there, and the session
+// after it is not recorded. Forgotten by RecordDetach and the next RecordStart.
+bool RecordFull();
 
 // A forked copy of the process that must not write into the parent's record calls this: the
 // record is forgotten here without another byte written.
@@ -78,7 +89,8 @@ int RecordWriteError();
 
 // Writes a whole replay file at once, from input already known (the soak's findings), in the
 // first version: its loads read the files where it is played. Replaces what path held. False,
-// with errno, when it cannot be written.
+// with errno, when it cannot be written; false with EFBIG when the input does not all fit in
+// a replay file (the file then holds the input up to the first keys line that did not fit).
 bool WriteReplayFile(const char* path, uint64_t seed, const char* const* options, int optionCount,
                      const uint8_t* input, size_t length);
 
@@ -127,6 +139,9 @@ bool ReplayHoldsFiles();
 // The next load (save false) or save of the replay, taken when it is of that kind and name;
 // null, taking nothing, when it is not (or the replay holds no files).
 const ReplayFile* NextReplayFile(bool save, const char* name);
+
+// Every load and save the replay holds has been taken (none when it holds no files).
+bool ReplayFilesAllTaken();
 
 // A first-version replay says nothing of its saves: each is kept here (the last kReplayKeptSaves
 // names, up to kReplayKeptImageCapacity bytes each) for the replay's own later loads of that

@@ -449,6 +449,13 @@ void CopyRefusal(const char* refusal, char* reason, int reasonCapacity) {
            reasonCapacity);
 }
 
+// A record that came to a replay file's limits ends before the load or save that did not fit
+// in it. A replay of it has played all it holds when the session comes to a transfer past its
+// last one with every key read: it ends there, as at a read past its last key.
+void EndIfReplayPlayedOut() {
+  if (ReplayFilesAllTaken() && !ConInputLeft()) ConInputEnded();
+}
+
 bool ReplayedSave(const char* path, const uint8_t image[kDeckFileSize], char* reason,
                   BoundedText& line) {
   if (!ReplayHoldsFiles()) {
@@ -457,6 +464,7 @@ bool ReplayedSave(const char* path, const uint8_t image[kDeckFileSize], char* re
   }
   const ReplayFile* file = NextReplayFile(true, path);
   if (file == nullptr) {
+    EndIfReplayPlayedOut();
     Put(line, "the replay holds no such save.");
     return false;
   }
@@ -588,6 +596,7 @@ int ReplayedLoad(const char* path, uint8_t* image, long* got, char* reason, int 
   if (ReplayHoldsFiles()) {
     const ReplayFile* file = NextReplayFile(false, path);
     if (file == nullptr) {
+      EndIfReplayPlayedOut();
       BoundedText line = StartDeckFileReason(reason, reasonCapacity, "load", path);
       Put(line, "the replay holds no such load.");
       return 0;
