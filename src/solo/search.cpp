@@ -456,11 +456,13 @@ RandomStream& PlayoutStream() {
 
 int EnterDecision(const Question& q) {
   if (!StandsAtDecision(q, playoutOwner)) EndContinuation(-1);
+#ifndef VELLUMAR_SEES_ALL  // the measuring build plays on with the real cards and draws
   DealUnseenCards(playoutOwner, playoutStream);
   // What the game's own generator draws next is unseen too.
   RandomStream drawn;
   SeedStream(drawn, StreamNext(playoutStream));
   SetGameRandomState(drawn);
+#endif
   return playoutCandidate;
 }
 
