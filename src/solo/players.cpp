@@ -377,6 +377,7 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64
   // The computer keeps the input of the turn under way, to play it again up to a decision.
   bool thinks = kind0 == KIND_COMPUTER || kind1 == KIND_COMPUTER;
   ForgetRestartPoint();
+  if (thinks) PrepareThinkingCopies();
   ConSetInputWatcher(thinks ? KeepInputByte : nullptr);
   SetTurnStartWatcher(thinks ? MarkTurnStart : nullptr);
 }

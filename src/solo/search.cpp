@@ -9,9 +9,13 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <new>
 
 #include "core/card_codes.h"
 #include "core/console.h"
@@ -44,6 +48,15 @@ struct PlayoutRecord {
 };
 // Records a copy writes at once: whole writes of at most PIPE_BUF bytes never interleave.
 constexpr int kRecordsPerWrite = PIPE_BUF / sizeof(PlayoutRecord);
+
+// The next continuation of a round to play, shared by the parent and its copies: the round in
+// the high half, the continuation's place in its plan in the low half. A copy takes a place by
+// raising it only while it still names the copy's round and a place in the plan, so one that
+// wakes late to an old round takes nothing from the next. Copies that take their work this way
+// finish a round together, whichever continuations run long.
+using RoundCounter = std::atomic<uint64_t>;
+static_assert(RoundCounter::is_always_lock_free, "the copies share the counter across processes");
+RoundCounter* nextJob;  // in a shared page mapped before the game, or null: fixed shares
 
 // One round's continuations in candidate order, each with the deal it plays.
 struct RoundPlan {
@@ -203,11 +216,29 @@ uint16_t PlayJob(int job) {
   return static_cast<uint16_t>(PlayContinuation(kFailedScore));
 }
 
-// A round's order to the copies: the share of each candidate still in; a share of 0 ends them.
+// A round's order to the copies: the round and the share of each candidate still in; a share
+// of 0 ends them.
 struct RoundOrder {
   int32_t share;
+  uint32_t round;
   bool alive[kMaxCandidates];
 };
+
+// In a copy: the next continuation of round for it to play, or -1 when the round has none left.
+// Without the shared counter each copy plays every step-th continuation from first.
+int TakeJob(uint32_t round, int* fixed, int step) {
+  if (nextJob == nullptr) {
+    int job = *fixed;
+    *fixed += step;
+    return job < plan.count ? job : -1;
+  }
+  uint64_t seen = nextJob->load();
+  for (;;) {
+    uint32_t place = static_cast<uint32_t>(seen);
+    if (seen >> 32 != round || place >= static_cast<uint32_t>(plan.count)) return -1;
+    if (nextJob->compare_exchange_weak(seen, seen + 1)) return static_cast<int>(place);
+  }
+}
 
 // The copies of one search: each has its own order pipe; all write into one report pipe.
 struct Copies {
@@ -235,8 +266,13 @@ bool ReadWhole(int fd, void* into, size_t size) {
   return true;
 }
 
-// In a copy: takes orders until the last; for each, plays continuations first, first + step,
-// ... of the round and reports each.
+bool WriteRecords(int reports, const PlayoutRecord* records, int held) {
+  ssize_t size = static_cast<ssize_t>(sizeof records[0]) * held;
+  return held == 0 || write(reports, records, static_cast<size_t>(size)) == size;
+}
+
+// In a copy: takes orders until the last; for each, plays the round's continuations it takes
+// (see TakeJob) and reports each.
 [[noreturn]] void RunCopy(int first, int step, int orders, int reports) {
   inPlayout = true;
   ConSetExitHook(LeaveOnShutdown);
@@ -246,15 +282,19 @@ bool ReadWhole(int fd, void* into, size_t size) {
     PlanRound(order.share);
     PlayoutRecord records[kRecordsPerWrite];
     int held = 0;
-    for (int job = first; job < plan.count; job += step) {
+    int fixed = first;
+    for (int job = TakeJob(order.round, &fixed, step); job >= 0;
+         job = TakeJob(order.round, &fixed, step)) {
       records[held].candidate = static_cast<uint16_t>(plan.candidate[job]);
       records[held++].score = PlayJob(job);
-      if (held == kRecordsPerWrite || job + step >= plan.count) {
-        ssize_t size = static_cast<ssize_t>(sizeof records[0]) * held;
-        if (write(reports, records, static_cast<size_t>(size)) != size) EndThinkingCopy(3);
+      if (held == kRecordsPerWrite) {
+        if (!WriteRecords(reports, records, held)) EndThinkingCopy(3);
         held = 0;
       }
     }
+    // Only once no continuation is left for it, so the parent has every report of the round
+    // when no copy can still take from its counter.
+    if (!WriteRecords(reports, records, held)) EndThinkingCopy(3);
     CountRoundVisits();
   }
   EndThinkingCopy(0);
@@ -351,8 +391,11 @@ bool Collect() {
 
 // Plays the planned round in the thinking copies; false when any continuation is missing.
 bool RunRound(int share) {
+  static uint32_t rounds;  // every round of the process has its own number
   RoundOrder order = {};
   order.share = share;
+  order.round = ++rounds;
+  if (nextJob != nullptr) nextJob->store(uint64_t{order.round} << 32);
   for (int k = 0; k < tally.count; ++k) order.alive[k] = tally.alive[k];
   for (int w = 0; w < copies.count; ++w) {
     if (write(copies.orders[w], &order, sizeof order) != static_cast<ssize_t>(sizeof order))
@@ -434,6 +477,13 @@ int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
   playoutMicros += ChildrenCpuMicros() - cpuBefore;
   if (!played) ++fallenBack;
   return played ? BestCandidate() : -1;
+}
+
+void PrepareThinkingCopies() {
+  if (nextJob != nullptr) return;
+  void* page = mmap(nullptr, sizeof(RoundCounter), PROT_READ | PROT_WRITE,
+                    MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page != MAP_FAILED) nextJob = new (page) RoundCounter(0);
 }
 
 void SetThinkingJobs(int jobs) {

@@ -27,6 +27,10 @@ constexpr int kMaxThinkingJobs = 16;
 // continuation changes nothing, so the result is the same for any number of copies.
 int SearchCandidates(const Question& q, int count, int think, uint64_t seed);
 
+// Maps the page the thinking copies share to hand out a round's continuations, once, before
+// a game with the computer starts. Without it each copy plays a fixed share of every round.
+void PrepareThinkingCopies();
+
 // Thinking copies per search: jobs from 1, or 0 for the processors the affinity mask allows
 // (at most kMaxThinkingJobs).
 void SetThinkingJobs(int jobs);
