@@ -31,7 +31,10 @@ constexpr int kWinScore = 1000;  // a won game; a lost one scores 0
 constexpr int kTurnWorth = 10;   // a game won a turn sooner (or lost a turn later) scores more
 constexpr int kBoundLow = 100;   // an unfinished game scores within these
 constexpr int kBoundHigh = 900;
-constexpr uint16_t kFailedScore = 0xFFFF;  // a continuation that did not reach the decision
+constexpr uint16_t kFailedScore = 0xFFFF;
+#ifdef VELLUMAR_SEES_ALL
+constexpr int kSeesAllThink = 1024;  // the measuring build's searches of this many see all
+#endif  // a continuation that did not reach the decision
 // Worth of what a player holds when a continuation stops at the depth bound, in tenths of a
 // point of life: a creature's power counts most, since it is what ends games.
 constexpr int kWorthUnit = 10;
@@ -79,6 +82,7 @@ int playoutOwner;
 int playoutCandidate;
 int turnsLeft;
 uint64_t searchSeed;
+int searchThink;
 RandomStream playoutStream;
 long playoutsPlayed;
 long playoutMicros;
@@ -454,6 +458,7 @@ int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
   TakeDecision(q);
   playoutOwner = q.player;
   searchSeed = seed;
+  searchThink = think;
   StartTally(count);
   int rounds = 0;
   for (int n = 1; n < count; n *= 2) ++rounds;
@@ -506,13 +511,16 @@ RandomStream& PlayoutStream() {
 
 int EnterDecision(const Question& q) {
   if (!StandsAtDecision(q, playoutOwner)) EndContinuation(-1);
-#ifndef VELLUMAR_SEES_ALL  // the measuring build plays on with the real cards and draws
+#ifdef VELLUMAR_SEES_ALL
+  // The measuring build: a search of at least kSeesAllThink continuations plays on with the
+  // real cards and draws; one of less is as honest as ever, so the two can meet.
+  if (searchThink >= kSeesAllThink) return playoutCandidate;
+#endif
   DealUnseenCards(playoutOwner, playoutStream);
   // What the game's own generator draws next is unseen too.
   RandomStream drawn;
   SeedStream(drawn, StreamNext(playoutStream));
   SetGameRandomState(drawn);
-#endif
   return playoutCandidate;
 }
 
