@@ -18,8 +18,23 @@
 //   hard against normal, paired       100 games   51.0% [41.3-60.6]; 45 of 50 deals to the seat
 //   continuations per CPU-second of the copies: 7600-9200 (the forked copy per continuation
 //   before managed about 2400 in the same run on one core)
-// The deal decides most games between players of this kind: a search that was let see every
-// hidden card, with think 1024, won 72.5% [65.9-78.2] of 200 paired games against greedy.
+// The deal decides most games between players of this kind. Measured on the same 200 paired
+// games against greedy (seed 81000), with the measuring build (cmake -DVELLUMAR_SEES_ALL=ON:
+// a search of think 1024 or more sees every hidden card and the real draws):
+//   honest, think 256 (normal)      68.5% [61.8-74.5]   deals won from both seats 38, greedy 1
+//   honest, think 1024              72.0% [65.4-77.8]                             44, greedy 0
+//   honest, think 4096              70.5% [63.8-76.4]                             41, greedy 0
+//   sees all, think 1024            74.5% [68.0-80.0]                             49, greedy 0
+//   sees all, think 4096            79.0% [72.8-84.1]                             58, greedy 0
+// and on 200 paired games between computers (seed 83000; 82000 for the last):
+//   honest think 512 against 128    52.5% [45.6-59.3]   deals 12 against 5, 83 to the seat
+//   sees all, think 4096 against honest 128  50.0% [43.1-56.9]  deals 8 against 6, 86 to the seat
+//   think 2048 with a 10-turn cut against normal  54.5% [47.6-61.3]  deals 12 against 3
+// So the honest search stops gaining past think 1024 while the cheat goes on (what it cannot see
+// of the hidden cards, dealt anew uniformly, caps it, not the effort), and even the cheat with
+// sixteen times the default thought stays below 85%: in two deals in five greedy's seat wins
+// whoever plays the other. Between two computers the seat decides nearly every deal: a cheat with 32
+// times the thought does not beat think 128.
 #include <stdlib.h>
 
 #include <cstdio>
