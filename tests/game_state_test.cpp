@@ -207,6 +207,37 @@ TEST(WalksByNumber, FindAsLookupsInADamagedDeck) {
   }
 }
 
+// Cards 1..size carry each number 1..size once, counted the slow way.
+bool CountedInOrder(const PlayerRecord& record, int size) {
+  if (size < 1 || size > kMaxCards) return false;
+  int carriers[256] = {};
+  for (int c = 1; c <= size; ++c) ++carriers[static_cast<uint8_t>(record.stats[c].number)];
+  for (int n = 1; n <= size; ++n)
+    if (carriers[n] != 1) return false;
+  return true;
+}
+
+TEST(NumberedInOrder, AgreesWithCountingAtEveryWordEdge) {
+  const int sizes[] = {1, 2, 25, 62, 63, 64, 65, 99, 100};
+  // Each damage writes one card's number; 0 leaves the numbering a whole permutation.
+  const int damages[] = {0, -1, 1, 63, 64, 65, 100, 127, -128};
+  for (int size : sizes) {
+    for (int damage : damages) {
+      for (int reversed = 0; reversed <= 1; ++reversed) {
+        PlayerRecord record{};
+        for (int c = 1; c <= kMaxCards; ++c)
+          record.stats[c].number = static_cast<int8_t>(reversed ? size + 1 - c : c);
+        if (damage != 0) record.stats[(size + 1) / 2].number = static_cast<int8_t>(damage);
+        EXPECT_EQ(NumberedInOrder(record, size), CountedInOrder(record, size))
+            << "size " << size << ", damage " << damage << ", reversed " << reversed;
+      }
+    }
+  }
+  PlayerRecord record{};
+  EXPECT_FALSE(NumberedInOrder(record, 0));
+  EXPECT_FALSE(NumberedInOrder(record, kMaxCards + 1));
+}
+
 TEST(GameStateFault, NamesTheBrokenInvariant) {
   struct Case {
     const char* what;

@@ -211,19 +211,34 @@ constexpr int kMaxNumber = 127;
 // True when cards 1..size of record carry the numbers 1..size, each once, as every deck the
 // game makes does (size 1..kMaxCards): then number k finds the card of 1..size carrying it, and
 // no card above size is found. One pass without branches per card.
+//
+// The size numbers are 1..size each once exactly when all of them lie below 128 (their bits
+// together, allBits, stay below 128) and their set bits are exactly 1..size. The bits are kept
+// in registers, two words, and a deck below 64 cards needs only the low one.
 inline bool NumberedInOrder(const PlayerRecord& record, int size) {
   if (size < 1 || size > kMaxCards) return false;
-  // One bit for each number 0..255 the first size cards carry: size bits, exactly 1..size,
-  // only when those numbers are 1..size each once.
-  uint64_t carried[4] = {0, 0, 0, 0};
+  unsigned allBits = 0;
+  uint64_t low = 0, high = 0;
+  if (size < 64) {
+#pragma GCC unroll 4
+    for (int c = 1; c <= size; ++c) {
+      unsigned n = static_cast<uint8_t>(record.stats[c].number);
+      allBits |= n;
+      low |= uint64_t{1} << (n & 63);
+    }
+    // A number of 64..127 sets allBits' bit 6, one of 128 and above its bit 7.
+    return allBits < 64 && low == ((~uint64_t{0} >> (63 - size)) & ~uint64_t{1});
+  }
 #pragma GCC unroll 4
   for (int c = 1; c <= size; ++c) {
     unsigned n = static_cast<uint8_t>(record.stats[c].number);
-    carried[n >> 6] |= uint64_t{1} << (n & 63);
+    allBits |= n;
+    uint64_t bit = uint64_t{1} << (n & 63);
+    low |= n < 64 ? bit : 0;
+    high |= n < 64 ? 0 : bit;
   }
-  uint64_t wantLow = size >= 63 ? ~uint64_t{1} : ((uint64_t{1} << (size + 1)) - 2);
-  uint64_t wantHigh = size >= 64 ? (uint64_t{1} << (size - 63)) - 1 : 0;
-  return carried[0] == wantLow && carried[1] == wantHigh && (carried[2] | carried[3]) == 0;
+  uint64_t wantHigh = (uint64_t{1} << (size - 63)) - 1;  // numbers 64..size
+  return allBits < 128 && low == ~uint64_t{1} && high == wantHigh;
 }
 
 // Visits each card that some display number k = 1..size (at most kMaxNumber) finds with

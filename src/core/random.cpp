@@ -31,11 +31,11 @@ void SeedStream(RandomStream& stream, uint64_t seed) {
 int StreamRandom(RandomStream& stream, int k) {
   if (k < 1) return 0;
   uint32_t bound = static_cast<uint32_t>(k);
-  // Values below 2^32 mod k would be drawn once more often than the rest: skip them.
-  uint32_t threshold = (0u - bound) % bound;
+  // Values below 2^32 mod k would be drawn once more often than the rest: skip them. That
+  // threshold is below k, so a value of k or more passes without working it out.
   for (;;) {
     uint32_t value = StreamNext(stream);
-    if (value >= threshold) return static_cast<int>(value % bound);
+    if (value >= bound || value >= (0u - bound) % bound) return static_cast<int>(value % bound);
   }
 }
 
