@@ -208,27 +208,37 @@ inline int DeckSize(int p) {
 // a plan entry can name.
 constexpr int kMaxNumber = 127;
 
+// The bit a display number (as an unsigned byte) stands for in a deck below 64 cards: bit n for
+// 1..63, bit 0, which no such deck's numbers set, for every other byte.
+struct NumberBits {
+  uint64_t bit[256];
+};
+constexpr NumberBits MakeNumberBits() {
+  NumberBits bits{};
+  for (int n = 0; n < 256; ++n) bits.bit[n] = n >= 1 && n <= 63 ? uint64_t{1} << n : 1;
+  return bits;
+}
+inline constexpr NumberBits kNumberBits = MakeNumberBits();
+
 // True when cards 1..size of record carry the numbers 1..size, each once, as every deck the
 // game makes does (size 1..kMaxCards): then number k finds the card of 1..size carrying it, and
 // no card above size is found. One pass without branches per card.
 //
-// The size numbers are 1..size each once exactly when all of them lie below 128 (their bits
-// together, allBits, stay below 128) and their set bits are exactly 1..size. The bits are kept
-// in registers, two words, and a deck below 64 cards needs only the low one.
+// The size numbers are 1..size each once exactly when their bits together are exactly 1..size:
+// a number twice leaves a bit out, and a number beyond size (or below 1) sets a bit outside.
+// A deck below 64 cards takes each bit from a table, one word in a register; a longer one
+// works them out in two words, and a number of 128 or more is caught by allBits.
 inline bool NumberedInOrder(const PlayerRecord& record, int size) {
   if (size < 1 || size > kMaxCards) return false;
-  unsigned allBits = 0;
-  uint64_t low = 0, high = 0;
+  uint64_t low = 0;
   if (size < 64) {
 #pragma GCC unroll 4
-    for (int c = 1; c <= size; ++c) {
-      unsigned n = static_cast<uint8_t>(record.stats[c].number);
-      allBits |= n;
-      low |= uint64_t{1} << (n & 63);
-    }
-    // A number of 64..127 sets allBits' bit 6, one of 128 and above its bit 7.
-    return allBits < 64 && low == ((~uint64_t{0} >> (63 - size)) & ~uint64_t{1});
+    for (int c = 1; c <= size; ++c)
+      low |= kNumberBits.bit[static_cast<uint8_t>(record.stats[c].number)];
+    return low == ((~uint64_t{0} >> (63 - size)) & ~uint64_t{1});
   }
+  unsigned allBits = 0;
+  uint64_t high = 0;
 #pragma GCC unroll 4
   for (int c = 1; c <= size; ++c) {
     unsigned n = static_cast<uint8_t>(record.stats[c].number);

@@ -52,9 +52,13 @@ bool CastsCreature(bool flag, int p, int c) {
   return CastableCreature(p, c) && CreatureTimingAllows(flag, p, c);
 }
 
+// The costly, rarely reached parts of the card tests below are kept out of line, so that the
+// cheap checks that turn most cards away are inlined into the walks over the cards, where the
+// card's zone is already known and its loads are shared between the tests.
+
 // A sorcery or instant of p is cast when its numbers fit a row and, with a target, one of the
 // offered sides has one.
-bool SpellCanBeCast(bool flag, int p, int c) {
+[[gnu::noinline]] bool SpellCanBeCast(bool flag, int p, int c) {
   SpellCasting casting = DescribeSpellCasting(p, c);
   if (!casting.fits) return false;
   if (casting.offers == 0) return true;
@@ -67,15 +71,23 @@ bool SpellCanBeCast(bool flag, int p, int c) {
 
 // Card c answers "Cast Spell No#" with a cast: an artifact, or a sorcery or instant that finds
 // its target.
-bool CastsSpell(bool flag, int p, int c) {
+inline bool CastsSpell(bool flag, int p, int c) {
   if (CastableArtifact(p, c)) return SpellTimingAllows(flag, p, c);
   return CastableSorceryOrInstant(p, c) && SpellTimingAllows(flag, p, c) &&
          SpellCanBeCast(flag, p, c);
 }
 
+// A ready permanent's free skill does something: draw and discard, or power with a target.
+[[gnu::noinline]] bool FreeSkillDoesSomething(bool flag, int p, int c) {
+  if (HasAttribute(p, c, ATTR_DRAW_AND_DISCARD)) return true;
+  if (!HasAttribute(p, c, ATTR_POWER)) return false;
+  int side = PowerSkillSide(p, c);
+  return side >= 0 && SomeTarget(side, SideFlag(side, p, flag), TARGET_IN_PLAY, ATTR_CREATURE);
+}
+
 // Card c answers "use skill No#" with a use that does something: mana, a skill on the
 // stack, or a land tapped.
-bool UsesSkill(bool flag, int p, int c) {
+inline bool UsesSkill(bool flag, int p, int c) {
   if (!SkillReady(p, c)) return LandTapsAsSkill(p, c);
   TapCode tap = TapSkillOf(p, c);
   switch (tap.skill) {
@@ -83,12 +95,8 @@ bool UsesSkill(bool flag, int p, int c) {
       return false;
     case TAP_MANA:
       return true;
-    case TAP_FREE: {
-      if (HasAttribute(p, c, ATTR_DRAW_AND_DISCARD)) return true;
-      if (!HasAttribute(p, c, ATTR_POWER)) return false;
-      int side = PowerSkillSide(p, c);
-      return side >= 0 && SomeTarget(side, SideFlag(side, p, flag), TARGET_IN_PLAY, ATTR_CREATURE);
-    }
+    case TAP_FREE:
+      return FreeSkillDoesSomething(flag, p, c);
     case TAP_PAID:
       return PaidSkillPayable(p, tap);
   }

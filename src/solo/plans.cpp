@@ -39,6 +39,25 @@ int NumberOf(bool flag, int p, int c) {
   return found == c ? n : 0;
 }
 
+// The planned player's cards 1..deck size in the hand and in play, in card order, taken once by
+// MenuPlans: only those can be played, cast, used or tapped (each plan below still asks the
+// rules about every card it lists), and most of a deck lies in the library or the graveyard.
+int16_t handCards[kMaxCards];
+int handCount;
+int16_t playCards[kMaxCards];
+int playCount;
+
+void TakePlannedCards(int p) {
+  const PlayerRecord& r = players[p];
+  handCount = playCount = 0;
+  int size = DeckSize(p);
+  for (int c = 1; c <= size; ++c) {
+    uint8_t zone = r.zone[c];
+    if (zone == ZONE_HAND) handCards[handCount++] = static_cast<int16_t>(c);
+    if (InPlay(zone)) playCards[playCount++] = static_cast<int16_t>(c);
+  }
+}
+
 // Mana card c of p makes when tapped through "use skill No#": a land's 1 or a producer's
 // amount; 0 when tapping it there makes none.
 int ManaYield(int p, int c) {
@@ -63,13 +82,17 @@ struct ManaSource {
 // changes the state while the plans are made.
 ManaSource sources[kMaxCards];
 int sourceCount;
+// What all the sources make together, and what those carrying each mana kind make: no payment
+// can draw on more, so a cost beyond them is refused without a search.
+int sourcesYield;
+int kindYield[kManaKinds];
 
 void TakeManaSources(bool flag, int p) {
   sourceCount = 0;
-  // Planning changes nothing, so the deck size is read once: the stores into the plans could
-  // otherwise be taken to change it.
-  int size = DeckSize(p);
-  for (int c = 1; c <= size; ++c) {
+  sourcesYield = 0;
+  for (int& yield : kindYield) yield = 0;
+  for (int i = 0; i < playCount; ++i) {
+    int c = playCards[i];
     int yield = ManaYield(p, c);
     if (yield <= 0) continue;
     int n = NumberOf(flag, p, c);
@@ -84,8 +107,20 @@ void TakeManaSources(bool flag, int p) {
       if (!HasAttribute(p, c, kind)) continue;
       s.kinds |= 1u << (kind - ATTR_COLORLESS);
       ++s.kindCount;
+      kindYield[kind - ATTR_COLORLESS] += yield;
     }
+    sourcesYield += yield;
   }
+}
+
+// False when the pool and every source together cannot pay cost (and total): PlanPayment would
+// tap them all and still fall short. True says nothing: PlanPayment decides.
+bool MayBePaid(int p, const int8_t cost[kManaKinds], int total) {
+  const PlayerRecord& r = players[p];
+  if (total > r.manaTotal + sourcesYield) return false;
+  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k)
+    if (cost[k] > r.manaPool[k] + kindYield[k]) return false;
+  return true;
 }
 
 // Finds sources that make the pool pay cost (and total); appends their "use skill No#" answers
@@ -164,8 +199,8 @@ void LandPlans(bool flag, int p, PlanList& out) {
   if (!LandPlayAllowed(p)) return;
   int seenKinds[kMaxCards];
   int seen = 0;
-  int size = DeckSize(p);
-  for (int c = 1; c <= size && Room(out); ++c) {
+  for (int h = 0; h < handCount && Room(out); ++h) {
+    int c = handCards[h];
     if (!PlayableLand(p, c)) continue;
     int n = NumberOf(flag, p, c);
     if (n == 0) continue;
@@ -188,6 +223,7 @@ bool StartCast(bool flag, int p, int c, char key, QuestionKind prompt, Script& s
   const PlayerRecord& r = players[p];
   start.count = 0;
   start.next = 0;
+  if (!MayBePaid(p, r.costs[c].mana, r.stats[c].totalCost)) return false;
   if (!PlanPayment(p, r.costs[c].mana, r.stats[c].totalCost, 0, start)) return false;
   if (start.count > 0) Push(start, QUESTION_USE_SKILL, NumberAnswer(0));
   Push(start, QUESTION_MENU, KeyAnswer(key));
@@ -212,9 +248,9 @@ Plan* TryCastPlan(bool flag, int p, int c, int cost, char key, QuestionKind prom
 
 void CastPlans(bool flag, int p, PlanList& out) {
   const PlayerRecord& r = players[p];
-  int size = DeckSize(p);
-  for (int c = 1; c <= size && Room(out); ++c) {
-    if (r.zone[c] != ZONE_HAND || NumberOf(flag, p, c) == 0) continue;
+  for (int h = 0; h < handCount && Room(out); ++h) {
+    int c = handCards[h];
+    if (NumberOf(flag, p, c) == 0) continue;
     int cost = r.stats[c].totalCost;
     bool creature = HasAttribute(p, c, ATTR_CREATURE);
     bool artifact = HasAttribute(p, c, ATTR_ARTIFACT);
@@ -263,8 +299,8 @@ void CastPlans(bool flag, int p, PlanList& out) {
 
 // Skills that go on the stack: draw and discard, power with each target, paid effects.
 void SkillPlans(bool flag, int p, PlanList& out) {
-  int size = DeckSize(p);
-  for (int c = 1; c <= size && Room(out); ++c) {
+  for (int u = 0; u < playCount && Room(out); ++u) {
+    int c = playCards[u];
     if (!SkillReady(p, c)) continue;
     int n = NumberOf(flag, p, c);
     if (n == 0) continue;
@@ -324,6 +360,7 @@ void MenuPlans(const Question& q, const AnswerList& keys, PlanList& out) {
   Push(pass.script, QUESTION_MENU, KeyAnswer('0'));
   ownNumbersInOrder = (flag ? 0 : 1) == p && NumberedInOrder(players[p], DeckSize(p));
   if (!ownNumbersInOrder) TakeCardsByNumber(flag, DeckSize(flag ? 0 : 1), cardOfNumber);
+  TakePlannedCards(p);
   TakeManaSources(flag, p);
   if (HasAnswer(keys, KeyAnswer('3'))) LandPlans(flag, p, out);
   CastPlans(flag, p, out);

@@ -122,8 +122,11 @@ bool ScriptedAnswer(int p, const Question& q, Answer* answer) {
 
 // Starts the plan whose script is given and answers with its first step.
 Answer Follow(int p, const Script& script) {
-  solo[p].script = script;
-  solo[p].script.next = 1;
+  // Only the steps below a script's count are ever read, so only those are copied.
+  Script& kept = solo[p].script;
+  kept.count = script.count;
+  kept.next = 1;
+  for (int i = 0; i < script.count; ++i) kept.steps[i] = script.steps[i];
   return script.steps[0].answer;
 }
 
