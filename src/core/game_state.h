@@ -281,6 +281,31 @@ inline void ForEachFoundCard(bool isPlayer0, int size, Visit visit) {
   }
 }
 
+// A set of one player's cards: bit c (of word c / 64) for card index c.
+struct CardSet {
+  uint64_t bits[2];
+};
+
+// Visits the cards of set as visit(c), in increasing card index.
+template <typename Visit>
+inline void ForEachCardIn(const CardSet& set, Visit visit) {
+  for (int word = 0; word < 2; ++word) {
+    for (uint64_t rest = set.bits[word]; rest != 0; rest &= rest - 1)
+      visit(word * 64 + __builtin_ctzll(rest));
+  }
+}
+
+// The cards ForEachFoundCard(isPlayer0, size) visits that lie in player p's hand (hand) and in
+// play (inPlay). A deck below 64 cards numbered in order is taken without a branch per card, its
+// zones eight at a time: which zone a card lies in follows no pattern a processor could
+// foresee, so a walk that branched on it would mispredict about once a card. Any other deck
+// takes the full walk.
+void FoundHandAndPlay(bool isPlayer0, int size, int p, CardSet& hand, CardSet& inPlay);
+
+// The cards ForEachFoundCard(isPlayer0, size) visits that lie in zone among player p's cards,
+// taken as FoundHandAndPlay takes them.
+CardSet FoundCardsInZone(bool isPlayer0, int size, int p, uint8_t zone);
+
 // Which card each display number finds: cardOf[k] = FindCardByNumber(isPlayer0, k) for
 // k = 1..size (at most kMaxNumber), taken in one pass over the cards; cardOf[0] is 0.
 void TakeCardsByNumber(bool isPlayer0, int size, int16_t cardOf[kMaxNumber + 1]);

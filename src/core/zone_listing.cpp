@@ -5,8 +5,6 @@
 // it is negated, divided or compared, and every attribute code is checked before it indexes.
 #include "core/zone_listing.h"
 
-#include <cstring>
-
 #include "core/console.h"
 #include "core/effect_texts.h"
 #include "core/game_state.h"
@@ -158,16 +156,6 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
   int tally[ATTR_INSTANT + 1] = {};
   listedCount = 0;
 
-  ConWrite("[", kHeaderColumn);
-  ConWrite(ZoneName(zone));
-  ConWrite("]");
-  if (filter != 0) {
-    ConWrite("[");
-    ConWrite(AttributeName(filter));
-    ConWrite("]");
-  }
-  ConLineEnd();
-
   // A filter that is no card attribute matches no card.
   bool filterValid = filter >= ATTR_LAND && filter <= ATTR_SHIELD;
   auto listed = [&](int c) {
@@ -184,13 +172,24 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
   };
   if (ConMuted()) {
     // Nothing is written, so only the count and the pauses are left, and neither depends on
-    // the order the cards are met in. Often no card at all lies in the zone.
-    if (std::memchr(&record.zone[1], zone, kMaxCards) == nullptr) return;
-    ForEachFoundCard(isPlayer0, DeckSize(p), [&](int, int c) {
+    // the order the cards are met in: only the cards found in the zone are looked at.
+    CardSet inZone = FoundCardsInZone(isPlayer0, DeckSize(p), p, static_cast<uint8_t>(zone));
+    ForEachCardIn(inZone, [&](int c) {
       if (listed(c)) countAndPause();
     });
     return;
   }
+
+  ConWrite("[", kHeaderColumn);
+  ConWrite(ZoneName(zone));
+  ConWrite("]");
+  if (filter != 0) {
+    ConWrite("[");
+    ConWrite(AttributeName(filter));
+    ConWrite("]");
+  }
+  ConLineEnd();
+
   bool hidden = zone == ZONE_HAND && HandHidden(p);
   ForEachCardByNumber(isPlayer0, p, [&](int k, int c) {
     if (!listed(c)) return;

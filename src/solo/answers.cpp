@@ -43,12 +43,12 @@ bool SomeTarget(int side, bool sideFlag, uint8_t zones, int filter) {
 // The tests of the menu's card prompts take the card a typed number names (0 for none) and
 // ask the rules the prompt asks, in an order that turns most cards away at once.
 
-bool PlaysLand(int p, int c) {
+inline bool PlaysLand(int p, int c) {
   return PlayableLand(p, c) && LandPlayAllowed(p);
 }
 
 // Card c answers "Cast Creature No#" with a cast.
-bool CastsCreature(bool flag, int p, int c) {
+inline bool CastsCreature(bool flag, int p, int c) {
   return CastableCreature(p, c) && CreatureTimingAllows(flag, p, c);
 }
 
@@ -210,8 +210,10 @@ unsigned KeyBit(char key) {
   return 1u << (key - '0');
 }
 
-// The keys among wanted (bits 3..9) that the menu of q offers, in one walk over the cards the
-// prompt's numbers find; a key not wanted is not worked out. The whole menu wants them all.
+// The keys among wanted (bits 3..9) that the menu of q offers, from the cards the prompt's
+// numbers find in p's hand and in play (no key's card lies anywhere else); a key not wanted is
+// not worked out. The whole menu wants them all. Whether some card passes does not depend on
+// the order the cards are tried in.
 template <bool kAll>
 unsigned MenuCardKeys(const Question& q, unsigned wantedKeys) {
   unsigned wanted = kAll ? kCardKeys : wantedKeys;
@@ -222,25 +224,33 @@ unsigned MenuCardKeys(const Question& q, unsigned wantedKeys) {
   bool land = (wanted & KeyBit('3')) == 0, tap = (wanted & KeyBit('4')) == 0;
   bool creature = (wanted & KeyBit('5')) == 0, spell = (wanted & KeyBit('6')) == 0;
   bool skill = (wanted & KeyBit('7')) == 0;
-  bool attack = false, block = false;
-  ForEachFoundCard(f, PromptNumbers(f), [&](int, int c) {
-    uint8_t zone = players[p].zone[c];
-    if (zone == ZONE_LIBRARY) return;  // most cards, and no key's card lies there
-    if (InPlay(zone)) {
-      // The attack and block prompts take any card found (as PromptCard), the others only
-      // those within p's deck (as CardByPromptNumber).
-      attack = attack || (mayAttack && MayAttack(p, c));
-      block = block || (mayBlock && MayBlock(p, c) && BlockerHasAttacker(p, c));
-      if (c > DeckSize(p)) return;
-      tap = tap || TappableLand(p, c);
-      skill = skill || UsesSkill(f, p, c);
-    } else if (zone == ZONE_HAND && c <= DeckSize(p)) {
-      land = land || PlaysLand(p, c);
-      creature = creature || CastsCreature(f, p, c);
-      spell = spell || CastsSpell(f, p, c);
-    }
+  bool attack = !mayAttack, block = !mayBlock;
+  bool handKeys = !(land && creature && spell);
+  bool playKeys = !(tap && skill && attack && block);
+  CardSet hand, inPlay;
+  FoundHandAndPlay(f, PromptNumbers(f), p, hand, inPlay);
+  if (!handKeys) hand = CardSet{{0, 0}};
+  if (!playKeys) inPlay = CardSet{{0, 0}};
+  int deckSize = DeckSize(p);  // the tests change nothing
+  ForEachCardIn(inPlay, [&](int c) {
+    // The attack and block prompts take any card found (as PromptCard), the others only
+    // those within p's deck (as CardByPromptNumber).
+    attack = attack || MayAttack(p, c);
+    block = block || (MayBlock(p, c) && BlockerHasAttacker(p, c));
+    if (c > deckSize) return;
+    tap = tap || TappableLand(p, c);
+    skill = skill || UsesSkill(f, p, c);
   });
-  // A key not wanted was started as found, so that its tests are skipped.
+  ForEachCardIn(hand, [&](int c) {
+    if (c > deckSize) return;
+    land = land || PlaysLand(p, c);
+    creature = creature || CastsCreature(f, p, c);
+    spell = spell || CastsSpell(f, p, c);
+  });
+  // A key not wanted (or whose move the phase refuses) was started as found, so that its tests
+  // are skipped; the mask below takes the wanted ones, and a refused attack or block again.
+  if (!mayAttack) attack = false;
+  if (!mayBlock) block = false;
   unsigned keys = (land ? KeyBit('3') : 0) | (tap ? KeyBit('4') : 0) |
                   (creature ? KeyBit('5') : 0) | (spell ? KeyBit('6') : 0) |
                   (skill ? KeyBit('7') : 0) | (attack ? KeyBit('8') : 0) |
