@@ -73,55 +73,80 @@ inline uint64_t EightBytes(const uint8_t* bytes) {
   return word;
 }
 
-// Takes the cards ForEachFoundCard(isPlayer0, size) visits among player p's cards into the
-// sets: for a deck below 64 cards numbered in order, cards 1..size, whose zones are read eight
-// at a time (bytes 0..63 of the zones lie within the record) and marked by mark(word, sets),
-// which adds each set's bits 0..7 for the word's eight cards; for any other deck, by a walk
-// that marks each card with markOne(zone, c, sets).
-template <typename Mark, typename MarkOne>
-inline void TakeFoundCards(bool isPlayer0, int size, int p, Mark mark, MarkOne markOne) {
+// Calls mark(word, first) for the zones of player p's cards 0..size (size at most kMaxCards),
+// eight at a time, word holding the zones of cards first..first + 7 (the last few of the record
+// are read one by one); the caller keeps only the bits of cards 1..size (CardsUpTo).
+template <typename Mark>
+inline void MarkZones(int p, int size, Mark mark) {
   const uint8_t* zone = players[p].zone;
-  if (size >= 1 && size < 64 && NumberedInOrder(players[isPlayer0 ? 0 : 1], size)) {
-    uint64_t found = (~uint64_t{0} >> (63 - size)) & ~uint64_t{1};  // cards 1..size
-    for (int first = 0; first <= size; first += 8)
-      mark(EightBytes(zone + first), first, found >> first & 0xFF);
-    return;
+  constexpr int kLastWholeWord = kMaxCards + 1 - 8;  // the last eight zones start here
+  int first = 0;
+  for (; first <= size && first <= kLastWholeWord; first += 8)
+    mark(EightBytes(zone + first), first);
+  if (first <= size) {
+    uint64_t word = 0;
+    for (int i = kMaxCards - first; i >= 0; --i) word = word << 8 | zone[first + i];
+    mark(word, first);
   }
-  ForEachFoundCard(isPlayer0, size, [&](int, int c) { markOne(zone[c], c); });
+}
+
+// Keeps only cards 1..size of set.
+void KeepCardsUpTo(CardSet& set, int size) {
+  uint64_t low = size >= 63 ? ~uint64_t{0} : (uint64_t{2} << size) - 1;
+  uint64_t high = size >= 127 ? ~uint64_t{0} : size < 64 ? 0 : (uint64_t{2} << (size - 64)) - 1;
+  set.bits[0] &= low & ~uint64_t{1};
+  set.bits[1] &= high;
 }
 
 void Add(CardSet& set, int c) {
   set.bits[c >> 6] |= uint64_t{1} << (c & 63);
 }
 
+void AddEight(CardSet& set, int first, uint64_t bits) {
+  set.bits[first >> 6] |= bits << (first & 63);  // eight cards never straddle two words
+}
+
 }  // namespace
 
-void FoundHandAndPlay(bool isPlayer0, int size, int p, CardSet& hand, CardSet& inPlay) {
+void HandAndPlayCards(int p, int size, CardSet& hand, CardSet& inPlay) {
   hand = inPlay = CardSet{{0, 0}};
-  TakeFoundCards(
-      isPlayer0, size, p,
-      [&](uint64_t word, int first, uint64_t found) {
-        hand.bits[0] |= (GatherHighBits(BytesEqual(word, ZONE_HAND)) & found) << first;
-        uint64_t play = BytesEqual(word, ZONE_PLAY) | BytesEqual(word, ZONE_ATTACK) |
-                        BytesEqual(word, ZONE_BLOCK);
-        inPlay.bits[0] |= (GatherHighBits(play) & found) << first;
-      },
-      [&](uint8_t zone, int c) {
-        if (zone == ZONE_HAND) Add(hand, c);
-        if (InPlay(zone)) Add(inPlay, c);
-      });
+  if (size > kMaxCards) size = kMaxCards;
+  MarkZones(p, size, [&](uint64_t word, int first) {
+    AddEight(hand, first, GatherHighBits(BytesEqual(word, ZONE_HAND)));
+    uint64_t play =
+        BytesEqual(word, ZONE_PLAY) | BytesEqual(word, ZONE_ATTACK) | BytesEqual(word, ZONE_BLOCK);
+    AddEight(inPlay, first, GatherHighBits(play));
+  });
+  KeepCardsUpTo(hand, size);
+  KeepCardsUpTo(inPlay, size);
+}
+
+void FoundHandAndPlay(bool isPlayer0, int size, int p, CardSet& hand, CardSet& inPlay) {
+  // In a deck numbered in order the cards found are 1..size.
+  if (NumberedInOrder(players[isPlayer0 ? 0 : 1], size > kMaxNumber ? kMaxNumber : size)) {
+    HandAndPlayCards(p, size, hand, inPlay);
+    return;
+  }
+  hand = inPlay = CardSet{{0, 0}};
+  const uint8_t* zone = players[p].zone;
+  ForEachFoundCard(isPlayer0, size, [&](int, int c) {
+    if (zone[c] == ZONE_HAND) Add(hand, c);
+    if (InPlay(zone[c])) Add(inPlay, c);
+  });
 }
 
 CardSet FoundCardsInZone(bool isPlayer0, int size, int p, uint8_t zone) {
   CardSet set{{0, 0}};
-  TakeFoundCards(
-      isPlayer0, size, p,
-      [&](uint64_t word, int first, uint64_t found) {
-        set.bits[0] |= (GatherHighBits(BytesEqual(word, zone)) & found) << first;
-      },
-      [&](uint8_t cardZone, int c) {
-        if (cardZone == zone) Add(set, c);
-      });
+  if (NumberedInOrder(players[isPlayer0 ? 0 : 1], size > kMaxNumber ? kMaxNumber : size)) {
+    MarkZones(p, size, [&](uint64_t word, int first) {
+      AddEight(set, first, GatherHighBits(BytesEqual(word, zone)));
+    });
+    KeepCardsUpTo(set, size);
+    return set;
+  }
+  ForEachFoundCard(isPlayer0, size, [&](int, int c) {
+    if (players[p].zone[c] == zone) Add(set, c);
+  });
   return set;
 }
 

@@ -295,11 +295,15 @@ inline void ForEachCardIn(const CardSet& set, Visit visit) {
   }
 }
 
+// Player p's cards 1..size (at most kMaxCards) that lie in the hand (hand) and in play (inPlay),
+// whatever their numbers. Their zones are read eight at a time, without a branch per card:
+// which zone a card lies in follows no pattern a processor could foresee, so a walk that
+// branched on it would mispredict about once a card.
+void HandAndPlayCards(int p, int size, CardSet& hand, CardSet& inPlay);
+
 // The cards ForEachFoundCard(isPlayer0, size) visits that lie in player p's hand (hand) and in
-// play (inPlay). A deck below 64 cards numbered in order is taken without a branch per card, its
-// zones eight at a time: which zone a card lies in follows no pattern a processor could
-// foresee, so a walk that branched on it would mispredict about once a card. Any other deck
-// takes the full walk.
+// play (inPlay): in a deck numbered in order, cards 1..size as HandAndPlayCards takes them; in
+// any other deck, by the full walk.
 void FoundHandAndPlay(bool isPlayer0, int size, int p, CardSet& hand, CardSet& inPlay);
 
 // The cards ForEachFoundCard(isPlayer0, size) visits that lie in zone among player p's cards,

@@ -48,14 +48,11 @@ int16_t playCards[kMaxCards];
 int playCount;
 
 void TakePlannedCards(int p) {
-  const PlayerRecord& r = players[p];
+  CardSet hand, inPlay;
+  HandAndPlayCards(p, DeckSize(p), hand, inPlay);
   handCount = playCount = 0;
-  int size = DeckSize(p);
-  for (int c = 1; c <= size; ++c) {
-    uint8_t zone = r.zone[c];
-    if (zone == ZONE_HAND) handCards[handCount++] = static_cast<int16_t>(c);
-    if (InPlay(zone)) playCards[playCount++] = static_cast<int16_t>(c);
-  }
+  ForEachCardIn(hand, [&](int c) { handCards[handCount++] = static_cast<int16_t>(c); });
+  ForEachCardIn(inPlay, [&](int c) { playCards[playCount++] = static_cast<int16_t>(c); });
 }
 
 // Mana card c of p makes when tapped through "use skill No#": a land's 1 or a producer's
@@ -101,14 +98,15 @@ void TakeManaSources(bool flag, int p) {
     s.card = static_cast<int16_t>(c);
     s.number = static_cast<int16_t>(n);
     s.yield = yield;
-    s.kinds = 0;
-    s.kindCount = 0;
+    // The kinds without a branch on each: which a card carries follows no pattern.
+    unsigned kinds = 0;
     for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind) {
-      if (!HasAttribute(p, c, kind)) continue;
-      s.kinds |= 1u << (kind - ATTR_COLORLESS);
-      ++s.kindCount;
-      kindYield[kind - ATTR_COLORLESS] += yield;
+      unsigned has = HasAttribute(p, c, kind) ? 1u : 0u;
+      kinds |= has << (kind - ATTR_COLORLESS);
+      kindYield[kind - ATTR_COLORLESS] += static_cast<int>(has) * yield;
     }
+    s.kinds = kinds;
+    s.kindCount = __builtin_popcount(kinds);
     sourcesYield += yield;
   }
 }
@@ -362,16 +360,27 @@ void MenuPlans(const Question& q, const AnswerList& keys, PlanList& out) {
   if (!ownNumbersInOrder) TakeCardsByNumber(flag, DeckSize(flag ? 0 : 1), cardOfNumber);
   TakePlannedCards(p);
   TakeManaSources(flag, p);
-  if (HasAnswer(keys, KeyAnswer('3'))) LandPlans(flag, p, out);
+  // The menu's one-key answers, one bit per key byte, looked up below.
+  uint64_t offered[4] = {0, 0, 0, 0};
+  for (int i = 0; i < keys.count; ++i) {
+    if (keys.items[i].length != 1) continue;
+    unsigned key = static_cast<uint8_t>(keys.items[i].text[0]);
+    offered[key >> 6] |= uint64_t{1} << (key & 63);
+  }
+  auto has = [&](char key) {
+    unsigned k = static_cast<uint8_t>(key);
+    return ((offered[k >> 6] >> (k & 63)) & 1) != 0;
+  };
+  if (has('3')) LandPlans(flag, p, out);
   CastPlans(flag, p, out);
-  if (HasAnswer(keys, KeyAnswer('7'))) SkillPlans(flag, p, out);
+  if (has('7')) SkillPlans(flag, p, out);
   // An attack is planned in MAIN 1 and ATTACK only; the blocks in BLOCK.
   bool attackPhase = currentPhase == PHASE_MAIN1 || currentPhase == PHASE_ATTACK;
-  if (attackPhase && HasAnswer(keys, KeyAnswer('8')) && Room(out)) {
+  if (attackPhase && has('8') && Room(out)) {
     Plan& plan = NewPlan(out, PLAN_ATTACK, 0, 0);
     Push(plan.script, QUESTION_MENU, KeyAnswer('8'));
   }
-  if (HasAnswer(keys, KeyAnswer('9')) && Room(out)) {
+  if (has('9') && Room(out)) {
     Plan& plan = NewPlan(out, PLAN_BLOCK, 0, 0);
     Push(plan.script, QUESTION_MENU, KeyAnswer('9'));
   }
