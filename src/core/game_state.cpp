@@ -1,8 +1,11 @@
 // The globals of the game and the two queries every action uses.
 #include "core/game_state.h"
 
-#include <bit>
 #include <cstring>
+#include <initializer_list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 PlayerRecord players[2];
 const DeckPlan kInitialDeckPlan = {{kSmallDeckSize, 10, 4, 0, 0, 3, 4, 4}};
@@ -43,50 +46,72 @@ void TakeCardsByNumber(bool isPlayer0, int size, int16_t cardOf[kMaxNumber + 1])
 
 namespace {
 
+// A run of consecutive zone bytes, compared with a zone all at once, with no branch on them:
+// sixteen with the processor's byte-vector instructions where it has them, else eight in a
+// word.
+#if defined(__SSE2__)
+constexpr int kChunkCards = 16;
+struct ZoneChunk {
+  __m128i bytes;
+};
+
+inline ZoneChunk LoadChunk(const uint8_t* bytes) {
+  return ZoneChunk{_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))};
+}
+
+// Bit i set for each byte i of chunk (the i-th in memory) equal to one of the zones.
+inline uint64_t ChunkIn(const ZoneChunk& chunk, std::initializer_list<uint8_t> zones) {
+  __m128i equal = _mm_setzero_si128();
+  for (uint8_t zone : zones)
+    equal =
+        _mm_or_si128(equal, _mm_cmpeq_epi8(chunk.bytes, _mm_set1_epi8(static_cast<char>(zone))));
+  return static_cast<unsigned>(_mm_movemask_epi8(equal));
+}
+#else
+constexpr int kChunkCards = 8;
 constexpr uint64_t kEveryByte = 0x0101010101010101ULL;
 constexpr uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7FULL;
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 constexpr uint64_t kGatherHighBits = 0x0102040810204080ULL;
+struct ZoneChunk {
+  uint64_t bytes;  // the first byte in the lowest
+};
 
-// The high bit of each byte of word (byte i the i-th in memory) that equals value, worked out
-// for the eight bytes at once with no branch on them: a byte of x = word ^ value is zero
+inline ZoneChunk LoadChunk(const uint8_t* bytes) {
+  uint64_t word = 0;
+  for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];  // one load on most machines
+  return ZoneChunk{word};
+}
+
+// As above, from the high bit of each byte equal to a zone: a byte of x = bytes ^ zone is zero
 // exactly when adding 0x7F to its low seven bits leaves its high bit clear and its own high bit
-// is clear too, and no byte carries into the next.
-inline uint64_t BytesEqual(uint64_t word, unsigned value) {
-  uint64_t x = word ^ (kEveryByte * value);
-  return ~(((x & kLowSeven) + kLowSeven) | x) & kHighBits;
-}
-
-// The high bits of the bytes, as bits 0..7 in byte order.
-inline uint64_t GatherHighBits(uint64_t high) {
-  return ((high >> 7) * kGatherHighBits) >> 56;
-}
-
-// Eight bytes as a word, the first in the lowest byte.
-inline uint64_t EightBytes(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  if constexpr (std::endian::native != std::endian::little) {
-    word = 0;
-    for (int i = 7; i >= 0; --i) word = word << 8 | bytes[i];
+// is clear too, and no byte carries into the next. The high bits are then gathered in order.
+inline uint64_t ChunkIn(const ZoneChunk& chunk, std::initializer_list<uint8_t> zones) {
+  uint64_t equal = 0;
+  for (uint8_t zone : zones) {
+    uint64_t x = chunk.bytes ^ (kEveryByte * zone);
+    equal |= ~(((x & kLowSeven) + kLowSeven) | x) & kHighBits;
   }
-  return word;
+  return ((equal >> 7) * kGatherHighBits) >> 56;
 }
+#endif
 
-// Calls mark(word, first) for the zones of player p's cards 0..size (size at most kMaxCards),
-// eight at a time, word holding the zones of cards first..first + 7 (the last few of the record
-// are read one by one); the caller keeps only the bits of cards 1..size (CardsUpTo).
+// Calls mark(chunk, first) for the zones of player p's cards 0..size (size at most kMaxCards),
+// chunk holding those of cards first..first + kChunkCards - 1; the last few of the record are
+// copied out first, and what lies beyond them reads as no zone. The caller keeps only the bits
+// of cards 1..size (KeepCardsUpTo).
 template <typename Mark>
 inline void MarkZones(int p, int size, Mark mark) {
   const uint8_t* zone = players[p].zone;
-  constexpr int kLastWholeWord = kMaxCards + 1 - 8;  // the last eight zones start here
+  constexpr int kLastWholeChunk = kMaxCards + 1 - kChunkCards;  // the last whole run starts here
   int first = 0;
-  for (; first <= size && first <= kLastWholeWord; first += 8)
-    mark(EightBytes(zone + first), first);
+  for (; first <= size && first <= kLastWholeChunk; first += kChunkCards)
+    mark(LoadChunk(zone + first), first);
   if (first <= size) {
-    uint64_t word = 0;
-    for (int i = kMaxCards - first; i >= 0; --i) word = word << 8 | zone[first + i];
-    mark(word, first);
+    uint8_t rest[kChunkCards];
+    std::memset(rest, 0xFF, sizeof rest);
+    for (int i = 0; i < kChunkCards && first + i <= kMaxCards; ++i) rest[i] = zone[first + i];
+    mark(LoadChunk(rest), first);
   }
 }
 
@@ -102,8 +127,8 @@ void Add(CardSet& set, int c) {
   set.bits[c >> 6] |= uint64_t{1} << (c & 63);
 }
 
-void AddEight(CardSet& set, int first, uint64_t bits) {
-  set.bits[first >> 6] |= bits << (first & 63);  // eight cards never straddle two words
+void AddChunk(CardSet& set, int first, uint64_t bits) {
+  set.bits[first >> 6] |= bits << (first & 63);  // a chunk never straddles two words
 }
 
 }  // namespace
@@ -111,11 +136,9 @@ void AddEight(CardSet& set, int first, uint64_t bits) {
 void HandAndPlayCards(int p, int size, CardSet& hand, CardSet& inPlay) {
   hand = inPlay = CardSet{{0, 0}};
   if (size > kMaxCards) size = kMaxCards;
-  MarkZones(p, size, [&](uint64_t word, int first) {
-    AddEight(hand, first, GatherHighBits(BytesEqual(word, ZONE_HAND)));
-    uint64_t play =
-        BytesEqual(word, ZONE_PLAY) | BytesEqual(word, ZONE_ATTACK) | BytesEqual(word, ZONE_BLOCK);
-    AddEight(inPlay, first, GatherHighBits(play));
+  MarkZones(p, size, [&](const ZoneChunk& chunk, int first) {
+    AddChunk(hand, first, ChunkIn(chunk, {ZONE_HAND}));
+    AddChunk(inPlay, first, ChunkIn(chunk, {ZONE_PLAY, ZONE_ATTACK, ZONE_BLOCK}));
   });
   KeepCardsUpTo(hand, size);
   KeepCardsUpTo(inPlay, size);
@@ -138,8 +161,8 @@ void FoundHandAndPlay(bool isPlayer0, int size, int p, CardSet& hand, CardSet& i
 CardSet FoundCardsInZone(bool isPlayer0, int size, int p, uint8_t zone) {
   CardSet set{{0, 0}};
   if (NumberedInOrder(players[isPlayer0 ? 0 : 1], size > kMaxNumber ? kMaxNumber : size)) {
-    MarkZones(p, size, [&](uint64_t word, int first) {
-      AddEight(set, first, GatherHighBits(BytesEqual(word, zone)));
+    MarkZones(p, size, [&](const ZoneChunk& chunk, int first) {
+      AddChunk(set, first, ChunkIn(chunk, {zone}));
     });
     KeepCardsUpTo(set, size);
     return set;
