@@ -5,6 +5,8 @@
 // it is negated, divided or compared, and every attribute code is checked before it indexes.
 #include "core/zone_listing.h"
 
+#include <cstring>
+
 #include "core/console.h"
 #include "core/effect_texts.h"
 #include "core/game_state.h"
@@ -76,11 +78,20 @@ void WriteSpellPart(int p, int c) {
   WriteSpellEffect(p, c);
 }
 
+// Any of the attribute bytes 1..38 set, read a word at a time with no branch on each: only a
+// damaged deck file holds a card with none.
 bool HasAnyAttribute(int p, int c) {
-  for (int code = ATTR_LAND; code <= ATTR_SHIELD; ++code) {
-    if (Has(p, c, code)) return true;
+  const uint8_t* attr = players[p].cards[c].attr;
+  static_assert(ATTR_LAND == 1 && ATTR_SHIELD == kAttributeSlots - 1, "attributes 1..38");
+  uint64_t any = 0;
+  for (int first = ATTR_LAND; first + 8 <= kAttributeSlots; first += 8) {
+    uint64_t word;
+    std::memcpy(&word, attr + first, sizeof word);
+    any |= word;
   }
-  return false;
+  uint64_t last;  // bytes 31..38, some already read
+  std::memcpy(&last, attr + kAttributeSlots - 8, sizeof last);
+  return (any | last) != 0;
 }
 
 // Number of this card within its type in the listing: the type's tally after counting it.
@@ -172,11 +183,16 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
   };
   if (ConMuted()) {
     // Nothing is written, so only the count and the pauses are left, and neither depends on
-    // the order the cards are met in: only the cards found in the zone are looked at.
+    // the order the cards are met in: only the cards found in the zone are looked at, and the
+    // pauses (every kPauseEvery cards, nothing between them changing) are made once counted.
     CardSet inZone = FoundCardsInZone(isPlayer0, DeckSize(p), p, static_cast<uint8_t>(zone));
-    ForEachCardIn(inZone, [&](int c) {
-      if (listed(c)) countAndPause();
-    });
+    int count = 0;
+    ForEachCardIn(inZone, [&](int c) { count += listed(c) ? 1 : 0; });
+    if (count < kPauseEvery) {
+      listedCount = static_cast<uint8_t>(count);
+      return;
+    }
+    for (int k = 0; k < count; ++k) countAndPause();
     return;
   }
 

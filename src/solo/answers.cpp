@@ -335,11 +335,32 @@ bool DiscardPasses(const Question& q, int c) {
   return c != 0 && players[q.player].zone[c] == ZONE_HAND;
 }
 
-template <bool (*Passes)(const Question&, int), bool kSideNumbers, bool kZeroToo>
+// Where the cards a prompt's test can pass lie among the asked player's cards: anywhere, in
+// the hand, or in play (each test below turns away every card elsewhere, as the checked build
+// confirms), so that the others need not be tried one by one.
+enum CardPlace : uint8_t { PLACE_ANY, PLACE_HAND, PLACE_IN_PLAY };
+
+template <bool (*Passes)(const Question&, int), bool kSideNumbers, bool kZeroToo, CardPlace kPlace>
 void NumberPromptAnswers(const Question& q, AnswerList& out) {
   bool flag = kSideNumbers ? q.sideFlag : q.flag;
-  NumbersThat(
-      out, flag, [&](int c) { return Passes(q, c); }, kZeroToo);
+  auto passes = [&](int c) { return Passes(q, c); };
+  if (kPlace == PLACE_ANY) {
+    NumbersThat(out, flag, passes, kZeroToo);
+    return;
+  }
+  CardSet hand, inPlay;
+  FoundHandAndPlay(flag, PromptNumbers(flag), q.player, hand, inPlay);
+  const PlayerRecord& numbered = players[flag ? 0 : 1];
+  NumberSet set{};
+  ForEachCardIn(kPlace == PLACE_HAND ? hand : inPlay, [&](int c) {
+    if (passes(c)) Mark(set, numbered.stats[c].number);
+  });
+#ifdef VELLUMAR_CHECKED
+  NumberSet everyCard = NumbersPassing(flag, passes);
+  assert(set.bits[0] == everyCard.bits[0] && set.bits[1] == everyCard.bits[1]);
+#endif
+  AddNumbers(out, set);
+  if (kZeroToo) Add(out, NumberAnswer(0));
 }
 
 // Whether the prompt lists answer a, testing the one card its number finds.
@@ -377,8 +398,8 @@ struct AnswerKind {
   bool cardPrompt;
 };
 
-#define NUMBER_PROMPT(test, side, zeroToo) \
-  NumberPromptAnswers<test, side, zeroToo>, NumberPromptOffers<test, side, zeroToo>
+#define NUMBER_PROMPT(test, side, zeroToo, place) \
+  NumberPromptAnswers<test, side, zeroToo, place>, NumberPromptOffers<test, side, zeroToo>
 
 constexpr AnswerKind kAnswerKinds[QUESTION_KINDS] = {
     /* NONE */ {nullptr, nullptr, false},
@@ -396,18 +417,18 @@ constexpr AnswerKind kAnswerKinds[QUESTION_KINDS] = {
     /* SHUFFLE */ {YesOrNo, nullptr, false},
     /* MULLIGAN */ {YesOrNo, nullptr, false},
     /* MENU */ {MenuAnswers, MenuKeyOffered, false},
-    /* PLAY_LAND */ {NUMBER_PROMPT(PlayLandPasses, false, false), true},
-    /* TAP_LAND */ {NUMBER_PROMPT(TapLandPasses, false, true), false},
-    /* CAST_CREATURE */ {NUMBER_PROMPT(CastCreaturePasses, false, true), false},
-    /* CAST_SPELL */ {NUMBER_PROMPT(CastSpellPasses, false, true), false},
+    /* PLAY_LAND */ {NUMBER_PROMPT(PlayLandPasses, false, false, PLACE_HAND), true},
+    /* TAP_LAND */ {NUMBER_PROMPT(TapLandPasses, false, true, PLACE_IN_PLAY), false},
+    /* CAST_CREATURE */ {NUMBER_PROMPT(CastCreaturePasses, false, true, PLACE_HAND), false},
+    /* CAST_SPELL */ {NUMBER_PROMPT(CastSpellPasses, false, true, PLACE_HAND), false},
     /* SPELL_TARGET */ {SpellTargetAnswers, nullptr, false},
-    /* USE_SKILL */ {NUMBER_PROMPT(UseSkillPasses, false, true), false},
-    /* SKILL_TARGET */ {NUMBER_PROMPT(SkillTargetPasses, true, false), true},
-    /* ATTACKER */ {NUMBER_PROMPT(AttackerPasses, false, true), false},
-    /* BLOCKER */ {NUMBER_PROMPT(BlockerPasses, false, true), false},
-    /* BLOCKED */ {NUMBER_PROMPT(BlockedPasses, true, false), true},
-    /* FIRST_BLOCKER */ {NUMBER_PROMPT(FirstBlockerPasses, true, false), true},
-    /* DISCARD */ {NUMBER_PROMPT(DiscardPasses, false, false), true},
+    /* USE_SKILL */ {NUMBER_PROMPT(UseSkillPasses, false, true, PLACE_IN_PLAY), false},
+    /* SKILL_TARGET */ {NUMBER_PROMPT(SkillTargetPasses, true, false, PLACE_ANY), true},
+    /* ATTACKER */ {NUMBER_PROMPT(AttackerPasses, false, true, PLACE_IN_PLAY), false},
+    /* BLOCKER */ {NUMBER_PROMPT(BlockerPasses, false, true, PLACE_IN_PLAY), false},
+    /* BLOCKED */ {NUMBER_PROMPT(BlockedPasses, true, false, PLACE_ANY), true},
+    /* FIRST_BLOCKER */ {NUMBER_PROMPT(FirstBlockerPasses, true, false, PLACE_ANY), true},
+    /* DISCARD */ {NUMBER_PROMPT(DiscardPasses, false, false, PLACE_HAND), true},
     /* LISTING_PAUSE */ {PauseAnswers, nullptr, false},
     /* CONTINUE */ {ContinueAnswers, nullptr, false},
     /* PLAY_AGAIN */ {YesOrNo, nullptr, false},
