@@ -85,9 +85,11 @@ inline bool CreatureTimingAllows(bool isPlayer0, int p, int c) {
   return (c != 0 && HasAttribute(p, c, ATTR_AS_INSTANT)) || CastableAtSorcerySpeed(isPlayer0);
 }
 
-// Card c of p is a creature in the hand that p's pool pays for.
+// Card c of p is a creature in the hand that p's pool pays for. This and the two below test the
+// pool before the card's kind: while the pool is empty, as it mostly is, that turns nearly every
+// card away the same way, where the kind changes from card to card.
 inline bool CastableCreature(int p, int c) {
-  return rules_detail::InHand(p, c) && rules_detail::IsCreature(p, c) && Affordable(p, c);
+  return rules_detail::InHand(p, c) && Affordable(p, c) && rules_detail::IsCreature(p, c);
 }
 
 // "Cast Spell No#" may cast card c of p at this moment: at sorcery speed, or c is an instant
@@ -100,13 +102,13 @@ inline bool SpellTimingAllows(bool isPlayer0, int p, int c) {
 
 // Card c of p is an artifact in the hand that p's pool pays for.
 inline bool CastableArtifact(int p, int c) {
-  return rules_detail::InHand(p, c) && HasAttribute(p, c, ATTR_ARTIFACT) && Affordable(p, c);
+  return rules_detail::InHand(p, c) && Affordable(p, c) && HasAttribute(p, c, ATTR_ARTIFACT);
 }
 
 // Card c of p is a sorcery or an instant in the hand that p's pool pays for.
 inline bool CastableSorceryOrInstant(int p, int c) {
-  return rules_detail::InHand(p, c) &&
-         (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT)) && Affordable(p, c);
+  return rules_detail::InHand(p, c) && Affordable(p, c) &&
+         (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT));
 }
 
 // ---- Spell targets -------------------------------------------------------------------------
