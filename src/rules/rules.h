@@ -63,13 +63,13 @@ inline bool TappableLand(int p, int c) {
 // True when pool can pay cost: each colour from its own kind, the generic amount from what is
 // left of every kind.
 inline bool CanPayCost(const int8_t cost[6], const int8_t pool[6]) {
-  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) {
-    if (cost[k] > pool[k]) return false;
-  }
+  // Every colour is looked at, without a branch on each; one colour short refuses the cost.
+  bool lacking = false;
+  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) lacking |= cost[k] > pool[k];
   // What the generic amount can draw on: the colourless mana and every colour's surplus.
   int spare = pool[MANA_GENERIC];
   for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) spare += pool[k] - cost[k];
-  return cost[MANA_GENERIC] <= spare;
+  return !lacking && cost[MANA_GENERIC] <= spare;
 }
 
 // p's pool pays card c's cost: its total and its colours.

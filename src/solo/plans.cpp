@@ -100,13 +100,15 @@ void TakeManaSources(bool flag, int p) {
     s.yield = yield;
     // The kinds without a branch on each: which a card carries follows no pattern.
     unsigned kinds = 0;
+    int kindCount = 0;
     for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind) {
-      unsigned has = HasAttribute(p, c, kind) ? 1u : 0u;
-      kinds |= has << (kind - ATTR_COLORLESS);
-      kindYield[kind - ATTR_COLORLESS] += static_cast<int>(has) * yield;
+      int has = HasAttribute(p, c, kind) ? 1 : 0;
+      kinds |= static_cast<unsigned>(has) << (kind - ATTR_COLORLESS);
+      kindCount += has;
+      kindYield[kind - ATTR_COLORLESS] += has * yield;
     }
     s.kinds = kinds;
-    s.kindCount = __builtin_popcount(kinds);
+    s.kindCount = kindCount;
     sourcesYield += yield;
   }
 }
