@@ -96,21 +96,21 @@ inline uint64_t ChunkIn(const ZoneChunk& chunk, std::initializer_list<uint8_t> z
 }
 #endif
 
-// Calls mark(chunk, first) for the zones of player p's cards 0..size (size at most kMaxCards),
-// chunk holding those of cards first..first + kChunkCards - 1; the last few of the record are
-// copied out first, and what lies beyond them reads as no zone. The caller keeps only the bits
-// of cards 1..size (KeepCardsUpTo).
+// Calls mark(chunk, first) for the bytes of cards 0..size (size at most kMaxCards) of one of a
+// record's per-card arrays (zone or tapped), chunk holding those of cards first..first +
+// kChunkCards - 1; the last few of the array are copied out first, and what lies beyond them
+// reads as 0xFF (no zone, no tapped state). The caller keeps only the bits of cards 1..size
+// (KeepCardsUpTo).
 template <typename Mark>
-inline void MarkZones(int p, int size, Mark mark) {
-  const uint8_t* zone = players[p].zone;
+inline void MarkBytes(const uint8_t (&bytes)[kMaxCards + 1], int size, Mark mark) {
   constexpr int kLastWholeChunk = kMaxCards + 1 - kChunkCards;  // the last whole run starts here
   int first = 0;
   for (; first <= size && first <= kLastWholeChunk; first += kChunkCards)
-    mark(LoadChunk(zone + first), first);
+    mark(LoadChunk(bytes + first), first);
   if (first <= size) {
     uint8_t rest[kChunkCards];
     std::memset(rest, 0xFF, sizeof rest);
-    for (int i = 0; i < kChunkCards && first + i <= kMaxCards; ++i) rest[i] = zone[first + i];
+    for (int i = 0; i < kChunkCards && first + i <= kMaxCards; ++i) rest[i] = bytes[first + i];
     mark(LoadChunk(rest), first);
   }
 }
@@ -136,7 +136,7 @@ void AddChunk(CardSet& set, int first, uint64_t bits) {
 void HandAndPlayCards(int p, int size, CardSet& hand, CardSet& inPlay) {
   hand = inPlay = CardSet{{0, 0}};
   if (size > kMaxCards) size = kMaxCards;
-  MarkZones(p, size, [&](const ZoneChunk& chunk, int first) {
+  MarkBytes(players[p].zone, size, [&](const ZoneChunk& chunk, int first) {
     AddChunk(hand, first, ChunkIn(chunk, {ZONE_HAND}));
     AddChunk(inPlay, first, ChunkIn(chunk, {ZONE_PLAY, ZONE_ATTACK, ZONE_BLOCK}));
   });
@@ -158,15 +158,29 @@ void FoundHandAndPlay(bool isPlayer0, int size, int p, CardSet& hand, CardSet& i
   });
 }
 
-CardSet FoundCardsInZone(bool isPlayer0, int size, int p, uint8_t zone) {
+CardSet CardsInZone(int p, int size, uint8_t zone) {
   CardSet set{{0, 0}};
-  if (NumberedInOrder(players[isPlayer0 ? 0 : 1], size > kMaxNumber ? kMaxNumber : size)) {
-    MarkZones(p, size, [&](const ZoneChunk& chunk, int first) {
-      AddChunk(set, first, ChunkIn(chunk, {zone}));
-    });
-    KeepCardsUpTo(set, size);
-    return set;
-  }
+  if (size > kMaxCards) size = kMaxCards;
+  MarkBytes(players[p].zone, size, [&](const ZoneChunk& chunk, int first) {
+    AddChunk(set, first, ChunkIn(chunk, {zone}));
+  });
+  KeepCardsUpTo(set, size);
+  return set;
+}
+
+CardSet UntappedCards(int p, int size) {
+  CardSet set{{0, 0}};
+  if (size > kMaxCards) size = kMaxCards;
+  MarkBytes(players[p].tapped, size,
+            [&](const ZoneChunk& chunk, int first) { AddChunk(set, first, ChunkIn(chunk, {0})); });
+  KeepCardsUpTo(set, size);
+  return set;
+}
+
+CardSet FoundCardsInZone(bool isPlayer0, int size, int p, uint8_t zone) {
+  if (NumberedInOrder(players[isPlayer0 ? 0 : 1], size > kMaxNumber ? kMaxNumber : size))
+    return CardsInZone(p, size, zone);
+  CardSet set{{0, 0}};
   ForEachFoundCard(isPlayer0, size, [&](int, int c) {
     if (players[p].zone[c] == zone) Add(set, c);
   });
@@ -180,9 +194,8 @@ int16_t FindChosenCard(bool isPlayer0, int16_t n) {
 
 bool StackZoneEmpty() {
   for (int i = 0; i < 2; ++i) {
-    int size = DeckSize(i) < kMaxCards ? DeckSize(i) : kMaxCards;
-    if (size > 0 && std::memchr(&players[i].zone[1], ZONE_STACK, static_cast<size_t>(size)))
-      return false;
+    CardSet onStack = CardsInZone(i, DeckSize(i), ZONE_STACK);
+    if ((onStack.bits[0] | onStack.bits[1]) != 0) return false;
   }
   return true;
 }

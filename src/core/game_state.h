@@ -306,6 +306,13 @@ void HandAndPlayCards(int p, int size, CardSet& hand, CardSet& inPlay);
 // any other deck, by the full walk.
 void FoundHandAndPlay(bool isPlayer0, int size, int p, CardSet& hand, CardSet& inPlay);
 
+// Player p's cards 1..size (at most kMaxCards) that lie in zone, taken as HandAndPlayCards
+// takes them.
+CardSet CardsInZone(int p, int size, uint8_t zone);
+
+// Player p's cards 1..size (at most kMaxCards) that are not tapped, taken the same way.
+CardSet UntappedCards(int p, int size);
+
 // The cards ForEachFoundCard(isPlayer0, size) visits that lie in zone among player p's cards,
 // taken as FoundHandAndPlay takes them.
 CardSet FoundCardsInZone(bool isPlayer0, int size, int p, uint8_t zone);

@@ -39,20 +39,31 @@ int NumberOf(bool flag, int p, int c) {
   return found == c ? n : 0;
 }
 
-// The planned player's cards 1..deck size in the hand and in play, in card order, taken once by
-// MenuPlans: only those can be played, cast, used or tapped (each plan below still asks the
-// rules about every card it lists), and most of a deck lies in the library or the graveyard.
+// The planned player's cards 1..deck size in the hand, and those untapped in play, in card
+// order, taken once by MenuPlans: only those can be played, cast, used or tapped for mana (each
+// plan below still asks the rules about every card it lists), and most of a deck lies in the
+// library or the graveyard.
 int16_t handCards[kMaxCards];
 int handCount;
-int16_t playCards[kMaxCards];
-int playCount;
+int16_t readyCards[kMaxCards];
+int readyCount;
+
+int ManaYield(int p, int c);
 
 void TakePlannedCards(int p) {
   CardSet hand, inPlay;
   HandAndPlayCards(p, DeckSize(p), hand, inPlay);
-  handCount = playCount = 0;
+  CardSet untapped = UntappedCards(p, DeckSize(p));
+  CardSet ready = {{inPlay.bits[0] & untapped.bits[0], inPlay.bits[1] & untapped.bits[1]}};
+  handCount = readyCount = 0;
   ForEachCardIn(hand, [&](int c) { handCards[handCount++] = static_cast<int16_t>(c); });
-  ForEachCardIn(inPlay, [&](int c) { playCards[playCount++] = static_cast<int16_t>(c); });
+  ForEachCardIn(ready, [&](int c) { readyCards[readyCount++] = static_cast<int16_t>(c); });
+#ifdef VELLUMAR_CHECKED
+  // A tapped card makes no mana and uses no skill.
+  ForEachCardIn(inPlay, [&](int c) {
+    assert(players[p].tapped[c] == 0 || (ManaYield(p, c) == 0 && !SkillReady(p, c)));
+  });
+#endif
 }
 
 // Mana card c of p makes when tapped through "use skill No#": a land's 1 or a producer's
@@ -88,8 +99,8 @@ void TakeManaSources(bool flag, int p) {
   sourceCount = 0;
   sourcesYield = 0;
   for (int& yield : kindYield) yield = 0;
-  for (int i = 0; i < playCount; ++i) {
-    int c = playCards[i];
+  for (int i = 0; i < readyCount; ++i) {
+    int c = readyCards[i];
     int yield = ManaYield(p, c);
     if (yield <= 0) continue;
     int n = NumberOf(flag, p, c);
@@ -299,8 +310,8 @@ void CastPlans(bool flag, int p, PlanList& out) {
 
 // Skills that go on the stack: draw and discard, power with each target, paid effects.
 void SkillPlans(bool flag, int p, PlanList& out) {
-  for (int u = 0; u < playCount && Room(out); ++u) {
-    int c = playCards[u];
+  for (int u = 0; u < readyCount && Room(out); ++u) {
+    int c = readyCards[u];
     if (!SkillReady(p, c)) continue;
     int n = NumberOf(flag, p, c);
     if (n == 0) continue;
