@@ -63,13 +63,17 @@ inline bool TappableLand(int p, int c) {
 // True when pool can pay cost: each colour from its own kind, the generic amount from what is
 // left of every kind.
 inline bool CanPayCost(const int8_t cost[6], const int8_t pool[6]) {
-  // Every colour is looked at, without a branch on each; one colour short refuses the cost.
-  bool lacking = false;
-  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) lacking |= cost[k] > pool[k];
+  // Every colour is looked at, without a branch on each: a colour short has a negative surplus,
+  // and one is enough to refuse the cost (the surpluses' bits together are then negative too).
+  int surplusBits = 0;
   // What the generic amount can draw on: the colourless mana and every colour's surplus.
   int spare = pool[MANA_GENERIC];
-  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) spare += pool[k] - cost[k];
-  return !lacking && cost[MANA_GENERIC] <= spare;
+  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) {
+    int surplus = pool[k] - cost[k];
+    surplusBits |= surplus;
+    spare += surplus;
+  }
+  return surplusBits >= 0 && cost[MANA_GENERIC] <= spare;
 }
 
 // p's pool pays card c's cost: its total and its colours.
