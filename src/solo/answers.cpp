@@ -34,10 +34,21 @@ bool AnyPromptCard(bool flag, Test test) {
   return any;
 }
 
+// The card test sees at a prompt that takes only cards within p's deck (as CardByPromptNumber).
+inline int WithinDeck(int p, int c) {
+  return c <= DeckSize(p) ? c : 0;
+}
+
+// The numbers 1..127 a walk over the cards has marked, as two words of bits.
+struct NumberSet {
+  uint64_t bits[2];
+};
+
+NumberSet TargetNumberSet(int side, bool sideFlag, uint8_t zones, int filter);
+bool Empty(const NumberSet& set);
+
 bool SomeTarget(int side, bool sideFlag, uint8_t zones, int filter) {
-  // As CardByPromptNumber: the card must also lie within side's deck.
-  return AnyPromptCard(
-      sideFlag, [&](int c) { return c <= DeckSize(side) && TargetFits(side, c, zones, filter); });
+  return !Empty(TargetNumberSet(side, sideFlag, zones, filter));
 }
 
 // The tests of the menu's card prompts take the card a typed number names (0 for none) and
@@ -103,11 +114,6 @@ inline bool UsesSkill(bool flag, int p, int c) {
   return false;
 }
 
-// The numbers 1..127 a walk over the cards has marked, as two words of bits.
-struct NumberSet {
-  uint64_t bits[2];
-};
-
 void Mark(NumberSet& set, int n) {
   set.bits[n >> 6] |= uint64_t{1} << (n & 63);
 }
@@ -121,6 +127,40 @@ NumberSet NumbersPassing(bool flag, Test test) {
   ForEachFoundCard(flag, PromptNumbers(flag), [&](int n, int c) {
     if (test(c)) Mark(set, n);
   });
+  return set;
+}
+
+bool Empty(const NumberSet& set) {
+  return (set.bits[0] | set.bits[1]) == 0;
+}
+
+// The numbers of side's cards (looked up with sideFlag) that may be the target of a spell taking
+// it from zones (TargetZoneBits) with filter. A target lies in the zones it is taken from, so
+// where those are one kind only the cards found there are tried (the checked build tries all).
+NumberSet TargetNumberSet(int side, bool sideFlag, uint8_t zones, int filter) {
+  // As CardByPromptNumber: the card must also lie within side's deck.
+  auto fits = [&](int c) { return TargetFits(side, WithinDeck(side, c), zones, filter); };
+  int size = PromptNumbers(sideFlag);
+  CardSet candidates;
+  if (zones == TARGET_IN_PLAY) {
+    CardSet hand;
+    FoundHandAndPlay(sideFlag, size, side, hand, candidates);
+  } else if (zones == TARGET_GRAVEYARD) {
+    candidates = FoundCardsInZone(sideFlag, size, side, ZONE_GRAVEYARD);
+  } else if (zones == TARGET_STACK) {
+    candidates = FoundCardsInZone(sideFlag, size, side, ZONE_STACK);
+  } else {
+    return NumbersPassing(sideFlag, fits);
+  }
+  const PlayerRecord& numbered = players[sideFlag ? 0 : 1];
+  NumberSet set{};
+  ForEachCardIn(candidates, [&](int c) {
+    if (fits(c)) Mark(set, numbered.stats[c].number);
+  });
+#ifdef VELLUMAR_CHECKED
+  NumberSet everyCard = NumbersPassing(sideFlag, fits);
+  assert(set.bits[0] == everyCard.bits[0] && set.bits[1] == everyCard.bits[1]);
+#endif
   return set;
 }
 
@@ -295,11 +335,6 @@ bool MenuKeyOffered(const Question& q, const Answer& a) {
 // Each prompt that lists the numbers whose card passes a test, from 1 up, then 0 when zeroToo;
 // with zeroToo false 0 is given only when no number passes (a card prompt). Side prompts find
 // the numbers with the question's sideFlag, the others with its flag.
-
-// The card test sees at a prompt that takes only cards within p's deck (as CardByPromptNumber).
-inline int WithinDeck(int p, int c) {
-  return c <= DeckSize(p) ? c : 0;
-}
 
 bool PlayLandPasses(const Question& q, int c) {
   return PlaysLand(q.player, WithinDeck(q.player, c));
@@ -499,8 +534,7 @@ int CardByPromptNumber(bool flag, int p, int number) {
 }
 
 int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* out, int capacity) {
-  NumberSet set = NumbersPassing(
-      sideFlag, [&](int c) { return TargetFits(side, WithinDeck(side, c), zones, filter); });
+  NumberSet set = TargetNumberSet(side, sideFlag, zones, filter);
   int count = 0;
   for (int word = 0; word < 2; ++word) {
     for (uint64_t rest = set.bits[word]; rest != 0 && count < capacity; rest &= rest - 1)
