@@ -311,8 +311,8 @@ bool StackKeysOffered() {
 void MenuAnswers(const Question& q, AnswerList& out) {
   Add(out, KeyAnswer('0'));
   unsigned keys = MenuCardKeys<true>(q, kCardKeys);
-  for (char key = '3'; key <= '9'; ++key)
-    if ((keys & KeyBit(key)) != 0) Add(out, KeyAnswer(key));
+  for (unsigned rest = keys; rest != 0; rest &= rest - 1)  // in key order
+    Add(out, KeyAnswer(static_cast<char>('0' + __builtin_ctz(rest))));
   if (EndPhaseOffered()) Add(out, KeyAnswer('E'));
   if (StackKeysOffered()) {
     Add(out, KeyAnswer('S'));
