@@ -98,21 +98,16 @@ inline uint64_t ChunkIn(const ZoneChunk& chunk, std::initializer_list<uint8_t> z
 
 // Calls mark(chunk, first) for the bytes of cards 0..size (size at most kMaxCards) of one of a
 // record's per-card arrays (zone or tapped), chunk holding those of cards first..first +
-// kChunkCards - 1; the last few of the array are copied out first, and what lies beyond them
-// reads as 0xFF (no zone, no tapped state). The caller keeps only the bits of cards 1..size
-// (KeepCardsUpTo).
+// kChunkCards - 1. The last run is read as the array's last kChunkCards bytes, so it may repeat
+// cards already marked. The caller keeps only the bits of cards 1..size (KeepCardsUpTo).
 template <typename Mark>
 inline void MarkBytes(const uint8_t (&bytes)[kMaxCards + 1], int size, Mark mark) {
   constexpr int kLastWholeChunk = kMaxCards + 1 - kChunkCards;  // the last whole run starts here
+  static_assert(kLastWholeChunk / 64 == kMaxCards / 64, "the last run lies in one word");
   int first = 0;
   for (; first <= size && first <= kLastWholeChunk; first += kChunkCards)
     mark(LoadChunk(bytes + first), first);
-  if (first <= size) {
-    uint8_t rest[kChunkCards];
-    std::memset(rest, 0xFF, sizeof rest);
-    for (int i = 0; i < kChunkCards && first + i <= kMaxCards; ++i) rest[i] = bytes[first + i];
-    mark(LoadChunk(rest), first);
-  }
+  if (first <= size) mark(LoadChunk(bytes + kLastWholeChunk), kLastWholeChunk);
 }
 
 // Keeps only cards 1..size of set.
