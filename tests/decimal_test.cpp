@@ -21,6 +21,9 @@ TEST(Decimal, FormatsEveryValueWithItsSign) {
   EXPECT_EQ(Formatted(-32768), "-32768");
   EXPECT_EQ(Formatted(LONG_MAX), std::to_string(LONG_MAX));
   EXPECT_EQ(Formatted(LONG_MIN), std::to_string(LONG_MIN));
+  // Every length from one digit to three, around the edges of the short ones.
+  for (long value : {-100L, -99L, -10L, -9L, -1L, 9L, 10L, 11L, 99L, 100L, 101L, 999L, 1000L})
+    EXPECT_EQ(Formatted(value), std::to_string(value));
   char text[kIntTextCapacity];
   EXPECT_EQ(FormatUnsigned(UINT64_MAX, text), 20);
   EXPECT_STREQ(text, "18446744073709551615");

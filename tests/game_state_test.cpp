@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/random.h"
 #include "deck/deck.h"
@@ -204,6 +206,79 @@ TEST(WalksByNumber, FindAsLookupsInADamagedDeck) {
     DeckOverLeftovers();
     c.damage();
     ExpectWalksFindAsLookups(c.what);
+  }
+}
+
+// Cards 1..size carry each number 1..size once, counted the slow way.
+bool CountedInOrder(const PlayerRecord& record, int size) {
+  if (size < 1 || size > kMaxCards) return false;
+  int carriers[256] = {};
+  for (int c = 1; c <= size; ++c) ++carriers[static_cast<uint8_t>(record.stats[c].number)];
+  for (int n = 1; n <= size; ++n)
+    if (carriers[n] != 1) return false;
+  return true;
+}
+
+TEST(NumberedInOrder, AgreesWithCountingAtEveryWordEdge) {
+  const int sizes[] = {1, 2, 25, 62, 63, 64, 65, 99, 100};
+  // Each damage writes one card's number; 0 leaves the numbering a whole permutation.
+  const int damages[] = {0, -1, 1, 63, 64, 65, 100, 127, -128};
+  for (int size : sizes) {
+    for (int damage : damages) {
+      for (int reversed = 0; reversed <= 1; ++reversed) {
+        PlayerRecord record{};
+        for (int c = 1; c <= kMaxCards; ++c)
+          record.stats[c].number = static_cast<int8_t>(reversed ? size + 1 - c : c);
+        if (damage != 0) record.stats[(size + 1) / 2].number = static_cast<int8_t>(damage);
+        EXPECT_EQ(NumberedInOrder(record, size), CountedInOrder(record, size))
+            << "size " << size << ", damage " << damage << ", reversed " << reversed;
+      }
+    }
+  }
+  PlayerRecord record{};
+  EXPECT_FALSE(NumberedInOrder(record, 0));
+  EXPECT_FALSE(NumberedInOrder(record, kMaxCards + 1));
+}
+
+// The cards of each zone as the walk by number meets them, against the sets taken eight zones
+// at a time, for decks on both sides of the 64-card word and numberings in order or not.
+TEST(FoundCardsInZones, AgreeWithTheWalkByNumber) {
+  const int sizes[] = {1, 7, 8, 9, 25, 63, 64, 100};
+  for (int size : sizes) {
+    for (int damaged = 0; damaged <= 1; ++damaged) {
+      FreshGame(3);
+      deckPlans[0].entry[PLAN_DECK_SIZE] = static_cast<int8_t>(size);
+      for (int c = 1; c <= kMaxCards; ++c) {
+        int number = c <= size ? size + 1 - c : c;  // numbered backwards, leftovers above
+        PutCard(0, c, number, (c * 7 + size) % (kLastZone + 1), {ATTR_LAND});
+      }
+      if (damaged) players[0].stats[1].number = static_cast<int8_t>(size > 1 ? 2 : 40);
+      players[0].zone[3] = 200;  // a zone byte a damaged file may hold: in no zone
+      CardSet walkedHand{}, walkedPlay{};
+      CardSet walked[kLastZone + 1] = {};
+      ForEachFoundCard(true, size, [&](int, int c) {
+        uint8_t zone = players[0].zone[c];
+        if (zone > kLastZone) return;
+        walked[zone].bits[c >> 6] |= uint64_t{1} << (c & 63);
+        if (zone == ZONE_HAND) walkedHand.bits[c >> 6] |= uint64_t{1} << (c & 63);
+        if (InPlay(zone)) walkedPlay.bits[c >> 6] |= uint64_t{1} << (c & 63);
+      });
+      for (int zone = 0; zone <= kLastZone; ++zone) {
+        CardSet found = FoundCardsInZone(true, size, 0, static_cast<uint8_t>(zone));
+        for (int word = 0; word < 2; ++word)
+          EXPECT_EQ(found.bits[word], walked[zone].bits[word])
+              << "size " << size << ", damaged " << damaged << ", zone " << zone;
+      }
+      CardSet hand, inPlay;
+      FoundHandAndPlay(true, size, 0, hand, inPlay);
+      for (int word = 0; word < 2; ++word) {
+        EXPECT_EQ(hand.bits[word], walkedHand.bits[word]) << "size " << size;
+        EXPECT_EQ(inPlay.bits[word], walkedPlay.bits[word]) << "size " << size;
+      }
+      std::vector<int> visited;
+      ForEachCardIn(inPlay, [&](int c) { visited.push_back(c); });
+      EXPECT_TRUE(std::is_sorted(visited.begin(), visited.end())) << "size " << size;
+    }
   }
 }
 

@@ -19,6 +19,26 @@ TEST(Random, SameSeedSameSequence) {
   EXPECT_LT(same, 2);
 }
 
+// Each bounded draw is the raw value's remainder, after skipping the values below 2^32 mod k,
+// for bounds small and large, changing from draw to draw and staying the same.
+TEST(Random, BoundedDrawIsTheRemainderOfTheRawValue) {
+  const int bounds[] = {1, 2, 3, 7, 25, 25, 25, 60, 100, 127, 1000, 65537, 1 << 30, 2147483647};
+  RandomStream stream;
+  SeedStream(stream, 7);
+  for (int round = 0; round < 200; ++round) {
+    for (int k : bounds) {
+      RandomStream copy = stream;
+      uint32_t bound = static_cast<uint32_t>(k);
+      uint32_t value;
+      do {
+        value = StreamNext(copy);
+      } while (value < (0u - bound) % bound);
+      EXPECT_EQ(StreamRandom(stream, k), static_cast<int>(value % bound)) << "bound " << k;
+      EXPECT_EQ(stream.state, copy.state);
+    }
+  }
+}
+
 TEST(Random, BoundedDrawStaysInRange) {
   SeedRandom(1);
   EXPECT_EQ(Random(1), 0);

@@ -10,6 +10,18 @@ constexpr uint64_t kBase = 10;
 }  // namespace
 
 int FormatUnsigned(uint64_t value, char out[kIntTextCapacity]) {
+  // Nearly every number written is a card number, a count or a cost: one or two digits.
+  if (value < kBase) {
+    out[0] = static_cast<char>('0' + value);
+    out[1] = '\0';
+    return 1;
+  }
+  if (value < kBase * kBase) {
+    out[0] = static_cast<char>('0' + value / kBase);
+    out[1] = static_cast<char>('0' + value % kBase);
+    out[2] = '\0';
+    return 2;
+  }
   char digits[kIntTextCapacity];
   int count = 0;
   do {

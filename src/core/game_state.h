@@ -208,22 +208,47 @@ inline int DeckSize(int p) {
 // a plan entry can name.
 constexpr int kMaxNumber = 127;
 
+// The bit a display number (as an unsigned byte) stands for in a deck below 64 cards: bit n for
+// 1..63, bit 0, which no such deck's numbers set, for every other byte.
+struct NumberBits {
+  uint64_t bit[256];
+};
+constexpr NumberBits MakeNumberBits() {
+  NumberBits bits{};
+  for (int n = 0; n < 256; ++n) bits.bit[n] = n >= 1 && n <= 63 ? uint64_t{1} << n : 1;
+  return bits;
+}
+inline constexpr NumberBits kNumberBits = MakeNumberBits();
+
 // True when cards 1..size of record carry the numbers 1..size, each once, as every deck the
 // game makes does (size 1..kMaxCards): then number k finds the card of 1..size carrying it, and
 // no card above size is found. One pass without branches per card.
+//
+// The size numbers are 1..size each once exactly when their bits together are exactly 1..size:
+// a number twice leaves a bit out, and a number beyond size (or below 1) sets a bit outside.
+// A deck below 64 cards takes each bit from a table, one word in a register; a longer one
+// works them out in two words, and a number of 128 or more is caught by allBits.
 inline bool NumberedInOrder(const PlayerRecord& record, int size) {
   if (size < 1 || size > kMaxCards) return false;
-  // One bit for each number 0..255 the first size cards carry: size bits, exactly 1..size,
-  // only when those numbers are 1..size each once.
-  uint64_t carried[4] = {0, 0, 0, 0};
+  uint64_t low = 0;
+  if (size < 64) {
+#pragma GCC unroll 4
+    for (int c = 1; c <= size; ++c)
+      low |= kNumberBits.bit[static_cast<uint8_t>(record.stats[c].number)];
+    return low == ((~uint64_t{0} >> (63 - size)) & ~uint64_t{1});
+  }
+  unsigned allBits = 0;
+  uint64_t high = 0;
 #pragma GCC unroll 4
   for (int c = 1; c <= size; ++c) {
     unsigned n = static_cast<uint8_t>(record.stats[c].number);
-    carried[n >> 6] |= uint64_t{1} << (n & 63);
+    allBits |= n;
+    uint64_t bit = uint64_t{1} << (n & 63);
+    low |= n < 64 ? bit : 0;
+    high |= n < 64 ? 0 : bit;
   }
-  uint64_t wantLow = size >= 63 ? ~uint64_t{1} : ((uint64_t{1} << (size + 1)) - 2);
-  uint64_t wantHigh = size >= 64 ? (uint64_t{1} << (size - 63)) - 1 : 0;
-  return carried[0] == wantLow && carried[1] == wantHigh && (carried[2] | carried[3]) == 0;
+  uint64_t wantHigh = (uint64_t{1} << (size - 63)) - 1;  // numbers 64..size
+  return allBits < 128 && low == ~uint64_t{1} && high == wantHigh;
 }
 
 // Visits each card that some display number k = 1..size (at most kMaxNumber) finds with
@@ -255,6 +280,42 @@ inline void ForEachFoundCard(bool isPlayer0, int size, Visit visit) {
     visit(n, c);
   }
 }
+
+// A set of one player's cards: bit c (of word c / 64) for card index c.
+struct CardSet {
+  uint64_t bits[2];
+};
+
+// Visits the cards of set as visit(c), in increasing card index.
+template <typename Visit>
+inline void ForEachCardIn(const CardSet& set, Visit visit) {
+  for (int word = 0; word < 2; ++word) {
+    for (uint64_t rest = set.bits[word]; rest != 0; rest &= rest - 1)
+      visit(word * 64 + __builtin_ctzll(rest));
+  }
+}
+
+// Player p's cards 1..size (at most kMaxCards) that lie in the hand (hand) and in play (inPlay),
+// whatever their numbers. Their zones are read eight at a time, without a branch per card:
+// which zone a card lies in follows no pattern a processor could foresee, so a walk that
+// branched on it would mispredict about once a card.
+void HandAndPlayCards(int p, int size, CardSet& hand, CardSet& inPlay);
+
+// The cards ForEachFoundCard(isPlayer0, size) visits that lie in player p's hand (hand) and in
+// play (inPlay): in a deck numbered in order, cards 1..size as HandAndPlayCards takes them; in
+// any other deck, by the full walk.
+void FoundHandAndPlay(bool isPlayer0, int size, int p, CardSet& hand, CardSet& inPlay);
+
+// Player p's cards 1..size (at most kMaxCards) that lie in zone, taken as HandAndPlayCards
+// takes them.
+CardSet CardsInZone(int p, int size, uint8_t zone);
+
+// Player p's cards 1..size (at most kMaxCards) that are not tapped, taken the same way.
+CardSet UntappedCards(int p, int size);
+
+// The cards ForEachFoundCard(isPlayer0, size) visits that lie in zone among player p's cards,
+// taken as FoundHandAndPlay takes them.
+CardSet FoundCardsInZone(bool isPlayer0, int size, int p, uint8_t zone);
 
 // Which card each display number finds: cardOf[k] = FindCardByNumber(isPlayer0, k) for
 // k = 1..size (at most kMaxNumber), taken in one pass over the cards; cardOf[0] is 0.

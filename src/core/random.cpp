@@ -28,14 +28,38 @@ void SeedStream(RandomStream& stream, uint64_t seed) {
   StreamNext(stream);
 }
 
+namespace {
+
+// value mod bound without a division, from bound's inverse: inverse = 2^64 / bound rounded up
+// (mod 2^64), and the remainder is the top 64 bits of (inverse * value mod 2^64) * bound,
+// exact for every 32-bit value and bound. Draws mostly come in runs with one bound (a
+// shuffle's), so the last bound's inverse is kept.
+struct Divisor {
+  uint32_t bound;
+  uint64_t inverse;
+};
+Divisor lastDivisor = {1, 0};
+
+uint32_t Remainder(uint32_t value, uint32_t bound) {
+  if (bound != lastDivisor.bound) lastDivisor = Divisor{bound, ~uint64_t{0} / bound + 1};
+  uint64_t fraction = lastDivisor.inverse * value;
+  // The top half of the 96-bit fraction * bound, from its two 32-bit halves.
+  uint64_t low = (fraction & 0xFFFFFFFFu) * bound;
+  uint64_t high = (fraction >> 32) * bound;
+  return static_cast<uint32_t>((high + (low >> 32)) >> 32);
+}
+
+}  // namespace
+
 int StreamRandom(RandomStream& stream, int k) {
   if (k < 1) return 0;
   uint32_t bound = static_cast<uint32_t>(k);
-  // Values below 2^32 mod k would be drawn once more often than the rest: skip them.
-  uint32_t threshold = (0u - bound) % bound;
+  // Values below 2^32 mod k would be drawn once more often than the rest: skip them. That
+  // threshold is below k, so a value of k or more passes without working it out.
   for (;;) {
     uint32_t value = StreamNext(stream);
-    if (value >= threshold) return static_cast<int>(value % bound);
+    if (value >= bound || value >= (0u - bound) % bound)
+      return static_cast<int>(Remainder(value, bound));
   }
 }
 

@@ -50,9 +50,11 @@ void BeginningPhase(bool isPlayer0, int p) {
     int owner = active ? p : q;
     PlayerRecord& record = players[owner];
     record.hasActed = 0;
-    // Each card is put right on its own, so the order they are met in does not matter.
-    ForEachFoundCard(active ? isPlayer0 : !isPlayer0, DeckSize(owner), [&](int, int c) {
-      if (!InPlay(record.zone[c])) return;
+    // Each card is put right on its own, so the order they are met in does not matter, and
+    // none leaves play.
+    CardSet hand, inPlay;
+    FoundHandAndPlay(active ? isPlayer0 : !isPlayer0, DeckSize(owner), owner, hand, inPlay);
+    ForEachCardIn(inPlay, [&](int c) {
       record.zone[c] = ZONE_PLAY;  // attackers and blockers come home
       ClearTurnState(owner, c);
       record.stats[c].combatDamage = 0;
@@ -123,8 +125,8 @@ void EndingPhase(bool isPlayer0, int p) {
   for (int side = 0; side < 2; ++side) {
     int owner = side == 0 ? p : Opponent(p);
     bool flag = side == 0 ? isPlayer0 : !isPlayer0;
-    ForEachFoundCard(flag, DeckSize(owner), [&](int, int c) {  // in any order, card by card
-      if (InPlay(players[owner].zone[c])) ClearTurnState(owner, c);
-    });
+    CardSet hand, inPlay;
+    FoundHandAndPlay(flag, DeckSize(owner), owner, hand, inPlay);
+    ForEachCardIn(inPlay, [&](int c) { ClearTurnState(owner, c); });  // in any order
   }
 }

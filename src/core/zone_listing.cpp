@@ -78,11 +78,20 @@ void WriteSpellPart(int p, int c) {
   WriteSpellEffect(p, c);
 }
 
+// Any of the attribute bytes 1..38 set, read a word at a time with no branch on each: only a
+// damaged deck file holds a card with none.
 bool HasAnyAttribute(int p, int c) {
-  for (int code = ATTR_LAND; code <= ATTR_SHIELD; ++code) {
-    if (Has(p, c, code)) return true;
+  const uint8_t* attr = players[p].cards[c].attr;
+  static_assert(ATTR_LAND == 1 && ATTR_SHIELD == kAttributeSlots - 1, "attributes 1..38");
+  uint64_t any = 0;
+  for (int first = ATTR_LAND; first + 8 <= kAttributeSlots; first += 8) {
+    uint64_t word;
+    std::memcpy(&word, attr + first, sizeof word);
+    any |= word;
   }
-  return false;
+  uint64_t last;  // bytes 31..38, some already read
+  std::memcpy(&last, attr + kAttributeSlots - 8, sizeof last);
+  return (any | last) != 0;
 }
 
 // Number of this card within its type in the listing: the type's tally after counting it.
@@ -158,16 +167,6 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
   int tally[ATTR_INSTANT + 1] = {};
   listedCount = 0;
 
-  ConWrite("[", kHeaderColumn);
-  ConWrite(ZoneName(zone));
-  ConWrite("]");
-  if (filter != 0) {
-    ConWrite("[");
-    ConWrite(AttributeName(filter));
-    ConWrite("]");
-  }
-  ConLineEnd();
-
   // A filter that is no card attribute matches no card.
   bool filterValid = filter >= ATTR_LAND && filter <= ATTR_SHIELD;
   auto listed = [&](int c) {
@@ -184,13 +183,29 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
   };
   if (ConMuted()) {
     // Nothing is written, so only the count and the pauses are left, and neither depends on
-    // the order the cards are met in. Often no card at all lies in the zone.
-    if (std::memchr(&record.zone[1], zone, kMaxCards) == nullptr) return;
-    ForEachFoundCard(isPlayer0, DeckSize(p), [&](int, int c) {
-      if (listed(c)) countAndPause();
-    });
+    // the order the cards are met in: only the cards found in the zone are looked at, and the
+    // pauses (every kPauseEvery cards, nothing between them changing) are made once counted.
+    CardSet inZone = FoundCardsInZone(isPlayer0, DeckSize(p), p, static_cast<uint8_t>(zone));
+    int count = 0;
+    ForEachCardIn(inZone, [&](int c) { count += listed(c) ? 1 : 0; });
+    if (count < kPauseEvery) {
+      listedCount = static_cast<uint8_t>(count);
+      return;
+    }
+    for (int k = 0; k < count; ++k) countAndPause();
     return;
   }
+
+  ConWrite("[", kHeaderColumn);
+  ConWrite(ZoneName(zone));
+  ConWrite("]");
+  if (filter != 0) {
+    ConWrite("[");
+    ConWrite(AttributeName(filter));
+    ConWrite("]");
+  }
+  ConLineEnd();
+
   bool hidden = zone == ZONE_HAND && HandHidden(p);
   ForEachCardByNumber(isPlayer0, p, [&](int k, int c) {
     if (!listed(c)) return;

@@ -63,13 +63,17 @@ inline bool TappableLand(int p, int c) {
 // True when pool can pay cost: each colour from its own kind, the generic amount from what is
 // left of every kind.
 inline bool CanPayCost(const int8_t cost[6], const int8_t pool[6]) {
-  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) {
-    if (cost[k] > pool[k]) return false;
-  }
+  // Every colour is looked at, without a branch on each: a colour short has a negative surplus,
+  // and one is enough to refuse the cost (the surpluses' bits together are then negative too).
+  int surplusBits = 0;
   // What the generic amount can draw on: the colourless mana and every colour's surplus.
   int spare = pool[MANA_GENERIC];
-  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) spare += pool[k] - cost[k];
-  return cost[MANA_GENERIC] <= spare;
+  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) {
+    int surplus = pool[k] - cost[k];
+    surplusBits |= surplus;
+    spare += surplus;
+  }
+  return surplusBits >= 0 && cost[MANA_GENERIC] <= spare;
 }
 
 // p's pool pays card c's cost: its total and its colours.
@@ -85,9 +89,11 @@ inline bool CreatureTimingAllows(bool isPlayer0, int p, int c) {
   return (c != 0 && HasAttribute(p, c, ATTR_AS_INSTANT)) || CastableAtSorcerySpeed(isPlayer0);
 }
 
-// Card c of p is a creature in the hand that p's pool pays for.
+// Card c of p is a creature in the hand that p's pool pays for. This and the two below test the
+// pool before the card's kind: while the pool is empty, as it mostly is, that turns nearly every
+// card away the same way, where the kind changes from card to card.
 inline bool CastableCreature(int p, int c) {
-  return rules_detail::InHand(p, c) && rules_detail::IsCreature(p, c) && Affordable(p, c);
+  return rules_detail::InHand(p, c) && Affordable(p, c) && rules_detail::IsCreature(p, c);
 }
 
 // "Cast Spell No#" may cast card c of p at this moment: at sorcery speed, or c is an instant
@@ -100,13 +106,13 @@ inline bool SpellTimingAllows(bool isPlayer0, int p, int c) {
 
 // Card c of p is an artifact in the hand that p's pool pays for.
 inline bool CastableArtifact(int p, int c) {
-  return rules_detail::InHand(p, c) && HasAttribute(p, c, ATTR_ARTIFACT) && Affordable(p, c);
+  return rules_detail::InHand(p, c) && Affordable(p, c) && HasAttribute(p, c, ATTR_ARTIFACT);
 }
 
 // Card c of p is a sorcery or an instant in the hand that p's pool pays for.
 inline bool CastableSorceryOrInstant(int p, int c) {
-  return rules_detail::InHand(p, c) &&
-         (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT)) && Affordable(p, c);
+  return rules_detail::InHand(p, c) && Affordable(p, c) &&
+         (HasAttribute(p, c, ATTR_SORCERY) || HasAttribute(p, c, ATTR_INSTANT));
 }
 
 // ---- Spell targets -------------------------------------------------------------------------

@@ -34,27 +34,42 @@ bool AnyPromptCard(bool flag, Test test) {
   return any;
 }
 
+// The card test sees at a prompt that takes only cards within p's deck (as CardByPromptNumber).
+inline int WithinDeck(int p, int c) {
+  return c <= DeckSize(p) ? c : 0;
+}
+
+// The numbers 1..127 a walk over the cards has marked, as two words of bits.
+struct NumberSet {
+  uint64_t bits[2];
+};
+
+NumberSet TargetNumberSet(int side, bool sideFlag, uint8_t zones, int filter);
+bool Empty(const NumberSet& set);
+
 bool SomeTarget(int side, bool sideFlag, uint8_t zones, int filter) {
-  // As CardByPromptNumber: the card must also lie within side's deck.
-  return AnyPromptCard(
-      sideFlag, [&](int c) { return c <= DeckSize(side) && TargetFits(side, c, zones, filter); });
+  return !Empty(TargetNumberSet(side, sideFlag, zones, filter));
 }
 
 // The tests of the menu's card prompts take the card a typed number names (0 for none) and
 // ask the rules the prompt asks, in an order that turns most cards away at once.
 
-bool PlaysLand(int p, int c) {
+inline bool PlaysLand(int p, int c) {
   return PlayableLand(p, c) && LandPlayAllowed(p);
 }
 
 // Card c answers "Cast Creature No#" with a cast.
-bool CastsCreature(bool flag, int p, int c) {
+inline bool CastsCreature(bool flag, int p, int c) {
   return CastableCreature(p, c) && CreatureTimingAllows(flag, p, c);
 }
 
+// The costly, rarely reached parts of the card tests below are kept out of line, so that the
+// cheap checks that turn most cards away are inlined into the walks over the cards, where the
+// card's zone is already known and its loads are shared between the tests.
+
 // A sorcery or instant of p is cast when its numbers fit a row and, with a target, one of the
 // offered sides has one.
-bool SpellCanBeCast(bool flag, int p, int c) {
+[[gnu::noinline]] bool SpellCanBeCast(bool flag, int p, int c) {
   SpellCasting casting = DescribeSpellCasting(p, c);
   if (!casting.fits) return false;
   if (casting.offers == 0) return true;
@@ -67,15 +82,23 @@ bool SpellCanBeCast(bool flag, int p, int c) {
 
 // Card c answers "Cast Spell No#" with a cast: an artifact, or a sorcery or instant that finds
 // its target.
-bool CastsSpell(bool flag, int p, int c) {
+inline bool CastsSpell(bool flag, int p, int c) {
   if (CastableArtifact(p, c)) return SpellTimingAllows(flag, p, c);
   return CastableSorceryOrInstant(p, c) && SpellTimingAllows(flag, p, c) &&
          SpellCanBeCast(flag, p, c);
 }
 
+// A ready permanent's free skill does something: draw and discard, or power with a target.
+[[gnu::noinline]] bool FreeSkillDoesSomething(bool flag, int p, int c) {
+  if (HasAttribute(p, c, ATTR_DRAW_AND_DISCARD)) return true;
+  if (!HasAttribute(p, c, ATTR_POWER)) return false;
+  int side = PowerSkillSide(p, c);
+  return side >= 0 && SomeTarget(side, SideFlag(side, p, flag), TARGET_IN_PLAY, ATTR_CREATURE);
+}
+
 // Card c answers "use skill No#" with a use that does something: mana, a skill on the
 // stack, or a land tapped.
-bool UsesSkill(bool flag, int p, int c) {
+inline bool UsesSkill(bool flag, int p, int c) {
   if (!SkillReady(p, c)) return LandTapsAsSkill(p, c);
   TapCode tap = TapSkillOf(p, c);
   switch (tap.skill) {
@@ -83,22 +106,13 @@ bool UsesSkill(bool flag, int p, int c) {
       return false;
     case TAP_MANA:
       return true;
-    case TAP_FREE: {
-      if (HasAttribute(p, c, ATTR_DRAW_AND_DISCARD)) return true;
-      if (!HasAttribute(p, c, ATTR_POWER)) return false;
-      int side = PowerSkillSide(p, c);
-      return side >= 0 && SomeTarget(side, SideFlag(side, p, flag), TARGET_IN_PLAY, ATTR_CREATURE);
-    }
+    case TAP_FREE:
+      return FreeSkillDoesSomething(flag, p, c);
     case TAP_PAID:
       return PaidSkillPayable(p, tap);
   }
   return false;
 }
-
-// The numbers 1..127 a walk over the cards has marked, as two words of bits.
-struct NumberSet {
-  uint64_t bits[2];
-};
 
 void Mark(NumberSet& set, int n) {
   set.bits[n >> 6] |= uint64_t{1} << (n & 63);
@@ -113,6 +127,40 @@ NumberSet NumbersPassing(bool flag, Test test) {
   ForEachFoundCard(flag, PromptNumbers(flag), [&](int n, int c) {
     if (test(c)) Mark(set, n);
   });
+  return set;
+}
+
+bool Empty(const NumberSet& set) {
+  return (set.bits[0] | set.bits[1]) == 0;
+}
+
+// The numbers of side's cards (looked up with sideFlag) that may be the target of a spell taking
+// it from zones (TargetZoneBits) with filter. A target lies in the zones it is taken from, so
+// where those are one kind only the cards found there are tried (the checked build tries all).
+NumberSet TargetNumberSet(int side, bool sideFlag, uint8_t zones, int filter) {
+  // As CardByPromptNumber: the card must also lie within side's deck.
+  auto fits = [&](int c) { return TargetFits(side, WithinDeck(side, c), zones, filter); };
+  int size = PromptNumbers(sideFlag);
+  CardSet candidates;
+  if (zones == TARGET_IN_PLAY) {
+    CardSet hand;
+    FoundHandAndPlay(sideFlag, size, side, hand, candidates);
+  } else if (zones == TARGET_GRAVEYARD) {
+    candidates = FoundCardsInZone(sideFlag, size, side, ZONE_GRAVEYARD);
+  } else if (zones == TARGET_STACK) {
+    candidates = FoundCardsInZone(sideFlag, size, side, ZONE_STACK);
+  } else {
+    return NumbersPassing(sideFlag, fits);
+  }
+  const PlayerRecord& numbered = players[sideFlag ? 0 : 1];
+  NumberSet set{};
+  ForEachCardIn(candidates, [&](int c) {
+    if (fits(c)) Mark(set, numbered.stats[c].number);
+  });
+#ifdef VELLUMAR_CHECKED
+  NumberSet everyCard = NumbersPassing(sideFlag, fits);
+  assert(set.bits[0] == everyCard.bits[0] && set.bits[1] == everyCard.bits[1]);
+#endif
   return set;
 }
 
@@ -202,8 +250,10 @@ unsigned KeyBit(char key) {
   return 1u << (key - '0');
 }
 
-// The keys among wanted (bits 3..9) that the menu of q offers, in one walk over the cards the
-// prompt's numbers find; a key not wanted is not worked out. The whole menu wants them all.
+// The keys among wanted (bits 3..9) that the menu of q offers, from the cards the prompt's
+// numbers find in p's hand and in play (no key's card lies anywhere else); a key not wanted is
+// not worked out. The whole menu wants them all. Whether some card passes does not depend on
+// the order the cards are tried in.
 template <bool kAll>
 unsigned MenuCardKeys(const Question& q, unsigned wantedKeys) {
   unsigned wanted = kAll ? kCardKeys : wantedKeys;
@@ -214,25 +264,33 @@ unsigned MenuCardKeys(const Question& q, unsigned wantedKeys) {
   bool land = (wanted & KeyBit('3')) == 0, tap = (wanted & KeyBit('4')) == 0;
   bool creature = (wanted & KeyBit('5')) == 0, spell = (wanted & KeyBit('6')) == 0;
   bool skill = (wanted & KeyBit('7')) == 0;
-  bool attack = false, block = false;
-  ForEachFoundCard(f, PromptNumbers(f), [&](int, int c) {
-    uint8_t zone = players[p].zone[c];
-    if (zone == ZONE_LIBRARY) return;  // most cards, and no key's card lies there
-    if (InPlay(zone)) {
-      // The attack and block prompts take any card found (as PromptCard), the others only
-      // those within p's deck (as CardByPromptNumber).
-      attack = attack || (mayAttack && MayAttack(p, c));
-      block = block || (mayBlock && MayBlock(p, c) && BlockerHasAttacker(p, c));
-      if (c > DeckSize(p)) return;
-      tap = tap || TappableLand(p, c);
-      skill = skill || UsesSkill(f, p, c);
-    } else if (zone == ZONE_HAND && c <= DeckSize(p)) {
-      land = land || PlaysLand(p, c);
-      creature = creature || CastsCreature(f, p, c);
-      spell = spell || CastsSpell(f, p, c);
-    }
+  bool attack = !mayAttack, block = !mayBlock;
+  bool handKeys = !(land && creature && spell);
+  bool playKeys = !(tap && skill && attack && block);
+  CardSet hand, inPlay;
+  FoundHandAndPlay(f, PromptNumbers(f), p, hand, inPlay);
+  if (!handKeys) hand = CardSet{{0, 0}};
+  if (!playKeys) inPlay = CardSet{{0, 0}};
+  int deckSize = DeckSize(p);  // the tests change nothing
+  ForEachCardIn(inPlay, [&](int c) {
+    // The attack and block prompts take any card found (as PromptCard), the others only
+    // those within p's deck (as CardByPromptNumber).
+    attack = attack || MayAttack(p, c);
+    block = block || (MayBlock(p, c) && BlockerHasAttacker(p, c));
+    if (c > deckSize) return;
+    tap = tap || TappableLand(p, c);
+    skill = skill || UsesSkill(f, p, c);
   });
-  // A key not wanted was started as found, so that its tests are skipped.
+  ForEachCardIn(hand, [&](int c) {
+    if (c > deckSize) return;
+    land = land || PlaysLand(p, c);
+    creature = creature || CastsCreature(f, p, c);
+    spell = spell || CastsSpell(f, p, c);
+  });
+  // A key not wanted (or whose move the phase refuses) was started as found, so that its tests
+  // are skipped; the mask below takes the wanted ones, and a refused attack or block again.
+  if (!mayAttack) attack = false;
+  if (!mayBlock) block = false;
   unsigned keys = (land ? KeyBit('3') : 0) | (tap ? KeyBit('4') : 0) |
                   (creature ? KeyBit('5') : 0) | (spell ? KeyBit('6') : 0) |
                   (skill ? KeyBit('7') : 0) | (attack ? KeyBit('8') : 0) |
@@ -253,8 +311,8 @@ bool StackKeysOffered() {
 void MenuAnswers(const Question& q, AnswerList& out) {
   Add(out, KeyAnswer('0'));
   unsigned keys = MenuCardKeys<true>(q, kCardKeys);
-  for (char key = '3'; key <= '9'; ++key)
-    if ((keys & KeyBit(key)) != 0) Add(out, KeyAnswer(key));
+  for (unsigned rest = keys; rest != 0; rest &= rest - 1)  // in key order
+    Add(out, KeyAnswer(static_cast<char>('0' + __builtin_ctz(rest))));
   if (EndPhaseOffered()) Add(out, KeyAnswer('E'));
   if (StackKeysOffered()) {
     Add(out, KeyAnswer('S'));
@@ -277,11 +335,6 @@ bool MenuKeyOffered(const Question& q, const Answer& a) {
 // Each prompt that lists the numbers whose card passes a test, from 1 up, then 0 when zeroToo;
 // with zeroToo false 0 is given only when no number passes (a card prompt). Side prompts find
 // the numbers with the question's sideFlag, the others with its flag.
-
-// The card test sees at a prompt that takes only cards within p's deck (as CardByPromptNumber).
-inline int WithinDeck(int p, int c) {
-  return c <= DeckSize(p) ? c : 0;
-}
 
 bool PlayLandPasses(const Question& q, int c) {
   return PlaysLand(q.player, WithinDeck(q.player, c));
@@ -317,11 +370,32 @@ bool DiscardPasses(const Question& q, int c) {
   return c != 0 && players[q.player].zone[c] == ZONE_HAND;
 }
 
-template <bool (*Passes)(const Question&, int), bool kSideNumbers, bool kZeroToo>
+// Where the cards a prompt's test can pass lie among the asked player's cards: anywhere, in
+// the hand, or in play (each test below turns away every card elsewhere, as the checked build
+// confirms), so that the others need not be tried one by one.
+enum CardPlace : uint8_t { PLACE_ANY, PLACE_HAND, PLACE_IN_PLAY };
+
+template <bool (*Passes)(const Question&, int), bool kSideNumbers, bool kZeroToo, CardPlace kPlace>
 void NumberPromptAnswers(const Question& q, AnswerList& out) {
   bool flag = kSideNumbers ? q.sideFlag : q.flag;
-  NumbersThat(
-      out, flag, [&](int c) { return Passes(q, c); }, kZeroToo);
+  auto passes = [&](int c) { return Passes(q, c); };
+  if (kPlace == PLACE_ANY) {
+    NumbersThat(out, flag, passes, kZeroToo);
+    return;
+  }
+  CardSet hand, inPlay;
+  FoundHandAndPlay(flag, PromptNumbers(flag), q.player, hand, inPlay);
+  const PlayerRecord& numbered = players[flag ? 0 : 1];
+  NumberSet set{};
+  ForEachCardIn(kPlace == PLACE_HAND ? hand : inPlay, [&](int c) {
+    if (passes(c)) Mark(set, numbered.stats[c].number);
+  });
+#ifdef VELLUMAR_CHECKED
+  NumberSet everyCard = NumbersPassing(flag, passes);
+  assert(set.bits[0] == everyCard.bits[0] && set.bits[1] == everyCard.bits[1]);
+#endif
+  AddNumbers(out, set);
+  if (kZeroToo) Add(out, NumberAnswer(0));
 }
 
 // Whether the prompt lists answer a, testing the one card its number finds.
@@ -359,8 +433,8 @@ struct AnswerKind {
   bool cardPrompt;
 };
 
-#define NUMBER_PROMPT(test, side, zeroToo) \
-  NumberPromptAnswers<test, side, zeroToo>, NumberPromptOffers<test, side, zeroToo>
+#define NUMBER_PROMPT(test, side, zeroToo, place) \
+  NumberPromptAnswers<test, side, zeroToo, place>, NumberPromptOffers<test, side, zeroToo>
 
 constexpr AnswerKind kAnswerKinds[QUESTION_KINDS] = {
     /* NONE */ {nullptr, nullptr, false},
@@ -378,18 +452,18 @@ constexpr AnswerKind kAnswerKinds[QUESTION_KINDS] = {
     /* SHUFFLE */ {YesOrNo, nullptr, false},
     /* MULLIGAN */ {YesOrNo, nullptr, false},
     /* MENU */ {MenuAnswers, MenuKeyOffered, false},
-    /* PLAY_LAND */ {NUMBER_PROMPT(PlayLandPasses, false, false), true},
-    /* TAP_LAND */ {NUMBER_PROMPT(TapLandPasses, false, true), false},
-    /* CAST_CREATURE */ {NUMBER_PROMPT(CastCreaturePasses, false, true), false},
-    /* CAST_SPELL */ {NUMBER_PROMPT(CastSpellPasses, false, true), false},
+    /* PLAY_LAND */ {NUMBER_PROMPT(PlayLandPasses, false, false, PLACE_HAND), true},
+    /* TAP_LAND */ {NUMBER_PROMPT(TapLandPasses, false, true, PLACE_IN_PLAY), false},
+    /* CAST_CREATURE */ {NUMBER_PROMPT(CastCreaturePasses, false, true, PLACE_HAND), false},
+    /* CAST_SPELL */ {NUMBER_PROMPT(CastSpellPasses, false, true, PLACE_HAND), false},
     /* SPELL_TARGET */ {SpellTargetAnswers, nullptr, false},
-    /* USE_SKILL */ {NUMBER_PROMPT(UseSkillPasses, false, true), false},
-    /* SKILL_TARGET */ {NUMBER_PROMPT(SkillTargetPasses, true, false), true},
-    /* ATTACKER */ {NUMBER_PROMPT(AttackerPasses, false, true), false},
-    /* BLOCKER */ {NUMBER_PROMPT(BlockerPasses, false, true), false},
-    /* BLOCKED */ {NUMBER_PROMPT(BlockedPasses, true, false), true},
-    /* FIRST_BLOCKER */ {NUMBER_PROMPT(FirstBlockerPasses, true, false), true},
-    /* DISCARD */ {NUMBER_PROMPT(DiscardPasses, false, false), true},
+    /* USE_SKILL */ {NUMBER_PROMPT(UseSkillPasses, false, true, PLACE_IN_PLAY), false},
+    /* SKILL_TARGET */ {NUMBER_PROMPT(SkillTargetPasses, true, false, PLACE_ANY), true},
+    /* ATTACKER */ {NUMBER_PROMPT(AttackerPasses, false, true, PLACE_IN_PLAY), false},
+    /* BLOCKER */ {NUMBER_PROMPT(BlockerPasses, false, true, PLACE_IN_PLAY), false},
+    /* BLOCKED */ {NUMBER_PROMPT(BlockedPasses, true, false, PLACE_ANY), true},
+    /* FIRST_BLOCKER */ {NUMBER_PROMPT(FirstBlockerPasses, true, false, PLACE_ANY), true},
+    /* DISCARD */ {NUMBER_PROMPT(DiscardPasses, false, false, PLACE_HAND), true},
     /* LISTING_PAUSE */ {PauseAnswers, nullptr, false},
     /* CONTINUE */ {ContinueAnswers, nullptr, false},
     /* PLAY_AGAIN */ {YesOrNo, nullptr, false},
@@ -460,8 +534,7 @@ int CardByPromptNumber(bool flag, int p, int number) {
 }
 
 int TargetNumbers(int side, bool sideFlag, uint8_t zones, int filter, int16_t* out, int capacity) {
-  NumberSet set = NumbersPassing(
-      sideFlag, [&](int c) { return TargetFits(side, WithinDeck(side, c), zones, filter); });
+  NumberSet set = TargetNumberSet(side, sideFlag, zones, filter);
   int count = 0;
   for (int word = 0; word < 2; ++word) {
     for (uint64_t rest = set.bits[word]; rest != 0 && count < capacity; rest &= rest - 1)

@@ -39,6 +39,33 @@ int NumberOf(bool flag, int p, int c) {
   return found == c ? n : 0;
 }
 
+// The planned player's cards 1..deck size in the hand, and those untapped in play, in card
+// order, taken once by MenuPlans: only those can be played, cast, used or tapped for mana (each
+// plan below still asks the rules about every card it lists), and most of a deck lies in the
+// library or the graveyard.
+int16_t handCards[kMaxCards];
+int handCount;
+int16_t readyCards[kMaxCards];
+int readyCount;
+
+int ManaYield(int p, int c);
+
+void TakePlannedCards(int p) {
+  CardSet hand, inPlay;
+  HandAndPlayCards(p, DeckSize(p), hand, inPlay);
+  CardSet untapped = UntappedCards(p, DeckSize(p));
+  CardSet ready = {{inPlay.bits[0] & untapped.bits[0], inPlay.bits[1] & untapped.bits[1]}};
+  handCount = readyCount = 0;
+  ForEachCardIn(hand, [&](int c) { handCards[handCount++] = static_cast<int16_t>(c); });
+  ForEachCardIn(ready, [&](int c) { readyCards[readyCount++] = static_cast<int16_t>(c); });
+#ifdef VELLUMAR_CHECKED
+  // A tapped card makes no mana and uses no skill.
+  ForEachCardIn(inPlay, [&](int c) {
+    assert(players[p].tapped[c] == 0 || (ManaYield(p, c) == 0 && !SkillReady(p, c)));
+  });
+#endif
+}
+
 // Mana card c of p makes when tapped through "use skill No#": a land's 1 or a producer's
 // amount; 0 when tapping it there makes none.
 int ManaYield(int p, int c) {
@@ -63,13 +90,17 @@ struct ManaSource {
 // changes the state while the plans are made.
 ManaSource sources[kMaxCards];
 int sourceCount;
+// What all the sources make together, and what those carrying each mana kind make: no payment
+// can draw on more, so a cost beyond them is refused without a search.
+int sourcesYield;
+int kindYield[kManaKinds];
 
 void TakeManaSources(bool flag, int p) {
   sourceCount = 0;
-  // Planning changes nothing, so the deck size is read once: the stores into the plans could
-  // otherwise be taken to change it.
-  int size = DeckSize(p);
-  for (int c = 1; c <= size; ++c) {
+  sourcesYield = 0;
+  for (int& yield : kindYield) yield = 0;
+  for (int i = 0; i < readyCount; ++i) {
+    int c = readyCards[i];
     int yield = ManaYield(p, c);
     if (yield <= 0) continue;
     int n = NumberOf(flag, p, c);
@@ -78,14 +109,29 @@ void TakeManaSources(bool flag, int p) {
     s.card = static_cast<int16_t>(c);
     s.number = static_cast<int16_t>(n);
     s.yield = yield;
-    s.kinds = 0;
-    s.kindCount = 0;
+    // The kinds without a branch on each: which a card carries follows no pattern.
+    unsigned kinds = 0;
+    int kindCount = 0;
     for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind) {
-      if (!HasAttribute(p, c, kind)) continue;
-      s.kinds |= 1u << (kind - ATTR_COLORLESS);
-      ++s.kindCount;
+      int has = HasAttribute(p, c, kind) ? 1 : 0;
+      kinds |= static_cast<unsigned>(has) << (kind - ATTR_COLORLESS);
+      kindCount += has;
+      kindYield[kind - ATTR_COLORLESS] += has * yield;
     }
+    s.kinds = kinds;
+    s.kindCount = kindCount;
+    sourcesYield += yield;
   }
+}
+
+// False when the pool and every source together cannot pay cost (and total): PlanPayment would
+// tap them all and still fall short. True says nothing: PlanPayment decides.
+bool MayBePaid(int p, const int8_t cost[kManaKinds], int total) {
+  const PlayerRecord& r = players[p];
+  if (total > r.manaTotal + sourcesYield) return false;
+  for (int k = MANA_WHITE; k <= MANA_GREEN; ++k)
+    if (cost[k] > r.manaPool[k] + kindYield[k]) return false;
+  return true;
 }
 
 // Finds sources that make the pool pay cost (and total); appends their "use skill No#" answers
@@ -164,8 +210,8 @@ void LandPlans(bool flag, int p, PlanList& out) {
   if (!LandPlayAllowed(p)) return;
   int seenKinds[kMaxCards];
   int seen = 0;
-  int size = DeckSize(p);
-  for (int c = 1; c <= size && Room(out); ++c) {
+  for (int h = 0; h < handCount && Room(out); ++h) {
+    int c = handCards[h];
     if (!PlayableLand(p, c)) continue;
     int n = NumberOf(flag, p, c);
     if (n == 0) continue;
@@ -188,6 +234,7 @@ bool StartCast(bool flag, int p, int c, char key, QuestionKind prompt, Script& s
   const PlayerRecord& r = players[p];
   start.count = 0;
   start.next = 0;
+  if (!MayBePaid(p, r.costs[c].mana, r.stats[c].totalCost)) return false;
   if (!PlanPayment(p, r.costs[c].mana, r.stats[c].totalCost, 0, start)) return false;
   if (start.count > 0) Push(start, QUESTION_USE_SKILL, NumberAnswer(0));
   Push(start, QUESTION_MENU, KeyAnswer(key));
@@ -212,9 +259,9 @@ Plan* TryCastPlan(bool flag, int p, int c, int cost, char key, QuestionKind prom
 
 void CastPlans(bool flag, int p, PlanList& out) {
   const PlayerRecord& r = players[p];
-  int size = DeckSize(p);
-  for (int c = 1; c <= size && Room(out); ++c) {
-    if (r.zone[c] != ZONE_HAND || NumberOf(flag, p, c) == 0) continue;
+  for (int h = 0; h < handCount && Room(out); ++h) {
+    int c = handCards[h];
+    if (NumberOf(flag, p, c) == 0) continue;
     int cost = r.stats[c].totalCost;
     bool creature = HasAttribute(p, c, ATTR_CREATURE);
     bool artifact = HasAttribute(p, c, ATTR_ARTIFACT);
@@ -263,8 +310,8 @@ void CastPlans(bool flag, int p, PlanList& out) {
 
 // Skills that go on the stack: draw and discard, power with each target, paid effects.
 void SkillPlans(bool flag, int p, PlanList& out) {
-  int size = DeckSize(p);
-  for (int c = 1; c <= size && Room(out); ++c) {
+  for (int u = 0; u < readyCount && Room(out); ++u) {
+    int c = readyCards[u];
     if (!SkillReady(p, c)) continue;
     int n = NumberOf(flag, p, c);
     if (n == 0) continue;
@@ -324,17 +371,29 @@ void MenuPlans(const Question& q, const AnswerList& keys, PlanList& out) {
   Push(pass.script, QUESTION_MENU, KeyAnswer('0'));
   ownNumbersInOrder = (flag ? 0 : 1) == p && NumberedInOrder(players[p], DeckSize(p));
   if (!ownNumbersInOrder) TakeCardsByNumber(flag, DeckSize(flag ? 0 : 1), cardOfNumber);
+  TakePlannedCards(p);
   TakeManaSources(flag, p);
-  if (HasAnswer(keys, KeyAnswer('3'))) LandPlans(flag, p, out);
+  // The menu's one-key answers, one bit per key byte, looked up below.
+  uint64_t offered[4] = {0, 0, 0, 0};
+  for (int i = 0; i < keys.count; ++i) {
+    if (keys.items[i].length != 1) continue;
+    unsigned key = static_cast<uint8_t>(keys.items[i].text[0]);
+    offered[key >> 6] |= uint64_t{1} << (key & 63);
+  }
+  auto has = [&](char key) {
+    unsigned k = static_cast<uint8_t>(key);
+    return ((offered[k >> 6] >> (k & 63)) & 1) != 0;
+  };
+  if (has('3')) LandPlans(flag, p, out);
   CastPlans(flag, p, out);
-  if (HasAnswer(keys, KeyAnswer('7'))) SkillPlans(flag, p, out);
+  if (has('7')) SkillPlans(flag, p, out);
   // An attack is planned in MAIN 1 and ATTACK only; the blocks in BLOCK.
   bool attackPhase = currentPhase == PHASE_MAIN1 || currentPhase == PHASE_ATTACK;
-  if (attackPhase && HasAnswer(keys, KeyAnswer('8')) && Room(out)) {
+  if (attackPhase && has('8') && Room(out)) {
     Plan& plan = NewPlan(out, PLAN_ATTACK, 0, 0);
     Push(plan.script, QUESTION_MENU, KeyAnswer('8'));
   }
-  if (HasAnswer(keys, KeyAnswer('9')) && Room(out)) {
+  if (has('9') && Room(out)) {
     Plan& plan = NewPlan(out, PLAN_BLOCK, 0, 0);
     Push(plan.script, QUESTION_MENU, KeyAnswer('9'));
   }

@@ -81,12 +81,17 @@ bool SetUpQuestion(QuestionKind kind) {
 // when the name is asked, the deck and the shuffle kept.
 Answer SetUpAnswer(const Question& q) {
   SoloPlayer& me = solo[q.player];
+  // Most set-up questions have one fixed answer; the rest take the first legal one.
+  auto firstLegal = [&] {
+    LegalAnswers(q, legal);
+    return legal.count > 0 ? legal.items[0] : TextAnswer("");
+  };
   switch (q.kind) {
     case QUESTION_NAME: {
       me.colours[0] = static_cast<int8_t>(1 + StreamRandom(Draws(), COLOUR_GREEN));
       int other = 1 + StreamRandom(Draws(), COLOUR_GREEN - 1);
       me.colours[1] = static_cast<int8_t>(other >= me.colours[0] ? other + 1 : other);
-      return legal.items[0];
+      return firstLegal();
     }
     case QUESTION_PLAN_SIZE:
     case QUESTION_PLAN_COUNT:
@@ -102,7 +107,7 @@ Answer SetUpAnswer(const Question& q) {
     case QUESTION_NEW_DECK:
       return KeyAnswer('Y');
     default:
-      return legal.count > 0 ? legal.items[0] : TextAnswer("");
+      return firstLegal();
   }
 }
 
@@ -122,8 +127,11 @@ bool ScriptedAnswer(int p, const Question& q, Answer* answer) {
 
 // Starts the plan whose script is given and answers with its first step.
 Answer Follow(int p, const Script& script) {
-  solo[p].script = script;
-  solo[p].script.next = 1;
+  // Only the steps below a script's count are ever read, so only those are copied.
+  Script& kept = solo[p].script;
+  kept.count = script.count;
+  kept.next = 1;
+  for (int i = 0; i < script.count; ++i) kept.steps[i] = script.steps[i];
   return script.steps[0].answer;
 }
 
@@ -257,8 +265,8 @@ Answer SoloAnswer(const Question& q) {
   // A plan's next step is checked alone: the whole list is made only when it is chosen from.
   Answer answer;
   if (!setUp && ScriptedAnswer(p, q, &answer)) return answer;
-  LegalAnswers(q, legal);
   if (setUp) return SetUpAnswer(q);
+  LegalAnswers(q, legal);
   return PlayAnswer(q, solo[p].kind);
 }
 
