@@ -33,8 +33,8 @@
 // So the honest search stops gaining past think 1024 while the cheat goes on (what it cannot see
 // of the hidden cards, dealt anew uniformly, caps it, not the effort), and even the cheat with
 // sixteen times the default thought stays below 85%: in two deals in five greedy's seat wins
-// whoever plays the other. Between two computers the seat decides nearly every deal: a cheat with 32
-// times the thought does not beat think 128.
+// whoever plays the other. Between two computers the seat decides nearly every deal: a cheat with
+// 32 times the thought does not beat think 128.
 #include <stdlib.h>
 
 #include <cstdio>

@@ -34,7 +34,7 @@ constexpr int kBoundHigh = 900;
 constexpr uint16_t kFailedScore = 0xFFFF;
 #ifdef VELLUMAR_SEES_ALL
 constexpr int kSeesAllThink = 1024;  // the measuring build's searches of this many see all
-#endif  // a continuation that did not reach the decision
+#endif                               // a continuation that did not reach the decision
 // Worth of what a player holds when a continuation stops at the depth bound, in tenths of a
 // point of life: a creature's power counts most, since it is what ends games.
 constexpr int kWorthUnit = 10;
