@@ -31,10 +31,10 @@ constexpr int kWinScore = 1000;  // a won game; a lost one scores 0
 constexpr int kTurnWorth = 10;   // a game won a turn sooner (or lost a turn later) scores more
 constexpr int kBoundLow = 100;   // an unfinished game scores within these
 constexpr int kBoundHigh = 900;
-constexpr uint16_t kFailedScore = 0xFFFF;
+constexpr uint16_t kFailedScore = 0xFFFF;  // a continuation that did not reach the decision
 #ifdef VELLUMAR_SEES_ALL
 constexpr int kSeesAllThink = 1024;  // the measuring build's searches of this many see all
-#endif                               // a continuation that did not reach the decision
+#endif
 // Worth of what a player holds when a continuation stops at the depth bound, in tenths of a
 // point of life: a creature's power counts most, since it is what ends games.
 constexpr int kWorthUnit = 10;
