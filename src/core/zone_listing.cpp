@@ -186,23 +186,34 @@ void CountMutedListing(int count) {
 
 }  // namespace
 
-void ListPlayZones(bool isPlayer0, int p) {
+void ListZones(bool isPlayer0, int p, int firstZone, int lastZone) {
   if (!ConMuted()) {
-    for (int zone = ZONE_PLAY; zone <= ZONE_BLOCK; ++zone) ListZone(isPlayer0, p, zone, 0);
+    for (int zone = firstZone; zone <= lastZone; ++zone) ListZone(isPlayer0, p, zone, 0);
     return;
   }
-  // Muted, the three listings are their counts and pauses: the cards found in play are taken
-  // once and counted by their zone, then each zone's listing is counted in turn.
-  CardSet hand, inPlay;
-  FoundHandAndPlay(isPlayer0, DeckSize(p), p, hand, inPlay);
-  int counts[ZONE_BLOCK + 1] = {};
-  ForEachCardIn(inPlay, [&](int c) {
-    if (HasAnyAttribute(p, c)) ++counts[players[p].zone[c]];  // Play, Attack or Block
-  });
-  for (int zone = ZONE_PLAY; zone <= ZONE_BLOCK; ++zone) {
+  // Muted, the listings are their counts and pauses: the cards found in the hand and in play
+  // are taken once and counted by their zone, each other zone's alone, and then each zone's
+  // listing is counted in turn.
+  int size = DeckSize(p);
+  int counts[kLastZone + 1] = {};
+  auto count = [&](const CardSet& cards) {
+    ForEachCardIn(cards,
+                  [&](int c) { counts[players[p].zone[c]] += HasAnyAttribute(p, c) ? 1 : 0; });
+  };
+  if (firstZone <= ZONE_BLOCK && lastZone >= ZONE_HAND) {
+    CardSet hand, inPlay;
+    FoundHandAndPlay(isPlayer0, size, p, hand, inPlay);
+    if (firstZone <= ZONE_HAND) count(hand);
+    count(inPlay);  // Play, Attack and Block: those outside the range are never read
+  }
+  for (int zone = firstZone; zone <= lastZone; ++zone) {
+    if (zone < ZONE_HAND || zone > ZONE_BLOCK)
+      count(FoundCardsInZone(isPlayer0, size, p, static_cast<uint8_t>(zone)));
+  }
+  for (int zone = firstZone; zone <= lastZone; ++zone) {
 #ifdef VELLUMAR_CHECKED
     int alone = 0;
-    CardSet inZone = FoundCardsInZone(isPlayer0, DeckSize(p), p, static_cast<uint8_t>(zone));
+    CardSet inZone = FoundCardsInZone(isPlayer0, size, p, static_cast<uint8_t>(zone));
     ForEachCardIn(inZone, [&](int c) { alone += HasAnyAttribute(p, c) ? 1 : 0; });
     assert(alone == counts[zone]);
 #endif

@@ -84,7 +84,7 @@ void UseSkill(bool isPlayer0, int p) {
   if (r.life <= 0) return;
   int16_t n;
   do {
-    ListPlayZones(isPlayer0, p);
+    ListZones(isPlayer0, p, ZONE_PLAY, ZONE_BLOCK);
     WriteNothingToDo();
     WritePoolLine(p);
     ConWriteStr(r.name);
