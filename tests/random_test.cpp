@@ -39,6 +39,22 @@ TEST(Random, BoundedDrawIsTheRemainderOfTheRawValue) {
   }
 }
 
+// A bound worked out once for a run of draws gives each draw as the bounded draw does, and
+// takes as many raw values.
+TEST(Random, DrawsOfOneBoundAreTheBoundedDraws) {
+  const int bounds[] = {1, 2, 3, 7, 25, 60, 100, 127, 1000, 65537, 1 << 30, 2147483647};
+  for (int k : bounds) {
+    RandomStream stream, copy;
+    SeedStream(stream, 11);
+    copy = stream;
+    DrawBound bound = MakeDrawBound(k);
+    for (int draw = 0; draw < 500; ++draw) {
+      EXPECT_EQ(StreamBelow(copy, bound), StreamRandom(stream, k)) << "bound " << k;
+      EXPECT_EQ(copy.state, stream.state);
+    }
+  }
+}
+
 TEST(Random, BoundedDrawStaysInRange) {
   SeedRandom(1);
   EXPECT_EQ(Random(1), 0);

@@ -7,19 +7,9 @@
 
 namespace {
 
-constexpr uint64_t kMultiplier = 6364136223846793005ULL;
-constexpr uint64_t kIncrement = 1442695040888963407ULL;  // odd: the one stream the game uses
 RandomStream game = {0x853c49e6748fea9bULL};
 
 }  // namespace
-
-uint32_t StreamNext(RandomStream& stream) {
-  uint64_t old = stream.state;
-  stream.state = old * kMultiplier + kIncrement;
-  uint32_t xorShifted = static_cast<uint32_t>(((old >> 18) ^ old) >> 27);
-  uint32_t rotation = static_cast<uint32_t>(old >> 59);
-  return (xorShifted >> rotation) | (xorShifted << ((32 - rotation) & 31));
-}
 
 void SeedStream(RandomStream& stream, uint64_t seed) {
   stream.state = 0;
@@ -50,6 +40,11 @@ uint32_t Remainder(uint32_t value, uint32_t bound) {
 }
 
 }  // namespace
+
+DrawBound MakeDrawBound(int k) {
+  uint32_t bound = static_cast<uint32_t>(k < 1 ? 1 : k);
+  return DrawBound{bound, (0u - bound) % bound, ~uint64_t{0} / bound + 1};
+}
 
 int StreamRandom(RandomStream& stream, int k) {
   if (k < 1) return 0;

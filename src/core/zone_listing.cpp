@@ -5,6 +5,7 @@
 // it is negated, divided or compared, and every attribute code is checked before it indexes.
 #include "core/zone_listing.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "core/console.h"
@@ -162,6 +163,64 @@ void WriteDrawnNumber(int p, long number, int width) {
   }
 }
 
+namespace {
+
+// The count and the pauses of a muted listing of count cards. Neither depends on the order the
+// cards are met in, and nothing changes between the pauses (every kPauseEvery cards), so they
+// are made once the cards are counted.
+void CountMutedListing(int count) {
+  listedCount = 0;
+  if (count < kPauseEvery) {
+    listedCount = static_cast<uint8_t>(count);
+    return;
+  }
+  for (int k = 0; k < count; ++k) {
+    ++listedCount;
+    if (listedCount % kPauseEvery == 0) {
+      AskPause(QUESTION_LISTING_PAUSE);
+      int key = ConReadKey();
+      if (key == 'Y' || key == 'y') Shutdown(1);
+    }
+  }
+}
+
+}  // namespace
+
+void ListZones(bool isPlayer0, int p, int firstZone, int lastZone) {
+  if (!ConMuted()) {
+    for (int zone = firstZone; zone <= lastZone; ++zone) ListZone(isPlayer0, p, zone, 0);
+    return;
+  }
+  // Muted, the listings are their counts and pauses: the cards found in the hand and in play
+  // are taken once and counted by their zone, each other zone's alone, and then each zone's
+  // listing is counted in turn.
+  int size = DeckSize(p);
+  int counts[kLastZone + 1] = {};
+  auto count = [&](const CardSet& cards) {
+    ForEachCardIn(cards,
+                  [&](int c) { counts[players[p].zone[c]] += HasAnyAttribute(p, c) ? 1 : 0; });
+  };
+  if (firstZone <= ZONE_BLOCK && lastZone >= ZONE_HAND) {
+    CardSet hand, inPlay;
+    FoundHandAndPlay(isPlayer0, size, p, hand, inPlay);
+    if (firstZone <= ZONE_HAND) count(hand);
+    count(inPlay);  // Play, Attack and Block: those outside the range are never read
+  }
+  for (int zone = firstZone; zone <= lastZone; ++zone) {
+    if (zone < ZONE_HAND || zone > ZONE_BLOCK)
+      count(FoundCardsInZone(isPlayer0, size, p, static_cast<uint8_t>(zone)));
+  }
+  for (int zone = firstZone; zone <= lastZone; ++zone) {
+#ifdef VELLUMAR_CHECKED
+    int alone = 0;
+    CardSet inZone = FoundCardsInZone(isPlayer0, size, p, static_cast<uint8_t>(zone));
+    ForEachCardIn(inZone, [&](int c) { alone += HasAnyAttribute(p, c) ? 1 : 0; });
+    assert(alone == counts[zone]);
+#endif
+    CountMutedListing(counts[zone]);
+  }
+}
+
 void ListZone(bool isPlayer0, int p, int zone, int filter) {
   const PlayerRecord& record = players[p];
   int tally[ATTR_INSTANT + 1] = {};
@@ -182,17 +241,12 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
     }
   };
   if (ConMuted()) {
-    // Nothing is written, so only the count and the pauses are left, and neither depends on
-    // the order the cards are met in: only the cards found in the zone are looked at, and the
-    // pauses (every kPauseEvery cards, nothing between them changing) are made once counted.
+    // Nothing is written, so only the count and the pauses are left: only the cards found in
+    // the zone are looked at.
     CardSet inZone = FoundCardsInZone(isPlayer0, DeckSize(p), p, static_cast<uint8_t>(zone));
     int count = 0;
     ForEachCardIn(inZone, [&](int c) { count += listed(c) ? 1 : 0; });
-    if (count < kPauseEvery) {
-      listedCount = static_cast<uint8_t>(count);
-      return;
-    }
-    for (int k = 0; k < count; ++k) countAndPause();
+    CountMutedListing(count);
     return;
   }
 

@@ -7,6 +7,10 @@
 // every 15th card ("Y" ends the program). Sets listedCount to the cards listed.
 void ListZone(bool isPlayer0, int p, int zone, int filter);
 
+// The listings of player p's cards in each zone firstZone..lastZone, one after the other, as
+// ListZone with no filter lists each.
+void ListZones(bool isPlayer0, int p, int firstZone, int lastZone);
+
 // Player p's hand is hidden from the person at the keyboard (a game against the computer, whose
 // hand this is): every listing of it writes each card's line as blanks of one width, whatever
 // the card, keeping the header, the footer, the count and the pauses. Off for both at the start.

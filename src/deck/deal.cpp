@@ -92,15 +92,19 @@ void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
   // file (numbers on cards outside 1..n) they can, so it is asked before every exchange, and
   // the shuffle stops when they run out.
   if (permutation && !TwoExchangeable(cardOf, p, n)) return;
+  // Every draw has the bound n: it is worked out once, and the draws are taken from a copy of
+  // the game's generator, put back at the end, as Random(n) would take them.
+  DrawBound bound = MakeDrawBound(n);
+  RandomStream draws = GameRandomState();
   for (int i = 0; i < exchanges; ++i) {
-    if (!permutation && !TwoExchangeable(cardOf, p, n)) return;
+    if (!permutation && !TwoExchangeable(cardOf, p, n)) break;
     int a;
     do {
-      a = 1 + Random(n);
+      a = 1 + StreamBelow(draws, bound);
     } while (!Exchangeable(cardOf, p, a));
     int b;
     do {
-      b = 1 + Random(n);
+      b = 1 + StreamBelow(draws, bound);
     } while (b == a || !Exchangeable(cardOf, p, b));
     // Tested by number, exchanged by index: once the numbers are mixed, cards a and b need not
     // be the library cards that passed, so a hand card can change its number in a mulligan.
@@ -117,6 +121,7 @@ void ShuffleLibrary(bool isPlayer0, int p, uint8_t count) {
     NumberMoved(cardOf, p, n, held, a, b);
     NumberMoved(cardOf, p, n, other, b, a);
   }
+  SetGameRandomState(draws);
 }
 
 void DealOpeningHand(bool isPlayer0, int p) {

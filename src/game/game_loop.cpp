@@ -71,7 +71,7 @@ void DrawWork(int p) {
     WriteDrawnNumber(p, DrawCard(activeIsPlayer0, p));
     ConLineEnd();
   }
-  for (int zone = ZONE_HAND; zone <= ZONE_GRAVEYARD; ++zone) ListZone(activeIsPlayer0, p, zone, 0);
+  ListZones(activeIsPlayer0, p, ZONE_HAND, ZONE_GRAVEYARD);
 }
 
 void BeginningWork(int p) {

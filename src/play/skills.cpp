@@ -84,7 +84,7 @@ void UseSkill(bool isPlayer0, int p) {
   if (r.life <= 0) return;
   int16_t n;
   do {
-    for (int zone = ZONE_PLAY; zone <= ZONE_BLOCK; ++zone) ListZone(isPlayer0, p, zone, 0);
+    ListZones(isPlayer0, p, ZONE_PLAY, ZONE_BLOCK);
     WriteNothingToDo();
     WritePoolLine(p);
     ConWriteStr(r.name);

@@ -265,6 +265,10 @@ unsigned MenuCardKeys(const Question& q, unsigned wantedKeys) {
   bool creature = (wanted & KeyBit('5')) == 0, spell = (wanted & KeyBit('6')) == 0;
   bool skill = (wanted & KeyBit('7')) == 0;
   bool attack = !mayAttack, block = !mayBlock;
+  // Whether a land may be played does not depend on the card: when none may, no land in the
+  // hand is tried (as a refused attack, it is started as found and taken away below).
+  bool landRefused = !land && !LandPlayAllowed(p);
+  if (landRefused) land = true;
   bool handKeys = !(land && creature && spell);
   bool playKeys = !(tap && skill && attack && block);
   CardSet hand, inPlay;
@@ -283,7 +287,10 @@ unsigned MenuCardKeys(const Question& q, unsigned wantedKeys) {
   });
   ForEachCardIn(hand, [&](int c) {
     if (c > deckSize) return;
-    land = land || PlaysLand(p, c);
+    land = land || PlayableLand(p, c);  // a land may be played now, as found above
+    // Every cast, a creature's, an artifact's or a spell's, needs the pool to pay the card: one
+    // test of the pool turns a card away for both keys.
+    if ((creature && spell) || !Affordable(p, c)) return;
     creature = creature || CastsCreature(f, p, c);
     spell = spell || CastsSpell(f, p, c);
   });
@@ -291,6 +298,7 @@ unsigned MenuCardKeys(const Question& q, unsigned wantedKeys) {
   // are skipped; the mask below takes the wanted ones, and a refused attack or block again.
   if (!mayAttack) attack = false;
   if (!mayBlock) block = false;
+  if (landRefused) land = false;
   unsigned keys = (land ? KeyBit('3') : 0) | (tap ? KeyBit('4') : 0) |
                   (creature ? KeyBit('5') : 0) | (spell ? KeyBit('6') : 0) |
                   (skill ? KeyBit('7') : 0) | (attack ? KeyBit('8') : 0) |
