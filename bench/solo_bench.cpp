@@ -17,7 +17,8 @@
 //   think 512 against 128, paired     200 games   52.0% [45.1-58.8]; 83 of 100 deals to the seat
 //   hard against normal, paired       100 games   51.0% [41.3-60.6]; 45 of 50 deals to the seat
 //   continuations per CPU-second of the copies: 7600-9200 (the forked copy per continuation
-//   before managed about 2400 in the same run on one core)
+//   before managed about 2400 in the same run on one core); after the later speed work and the
+//   shared counter, 19-22k at think 2048, flat from 1 to 8 copies
 // The deal decides most games between players of this kind. Measured on the same 200 paired
 // games against greedy (seed 81000), with the measuring build (cmake -DVELLUMAR_SEES_ALL=ON:
 // a search of think 1024 or more sees every hidden card and the real draws):
