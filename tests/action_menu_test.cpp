@@ -221,10 +221,10 @@ TEST(ActionMenu, ShowKeysListOwnZonesAndHideTheOpponentsHand) {
       "0";  // Bob passes
   std::string own = EmptyListing("Hand") + EmptyListing("Play") + EmptyListing("Attack") +
                     EmptyListing("Block") + EmptyListing("Graveyard") + EmptyListing("Stack");
-  // Bob's hand is written in black on black, which the console turns into blanks; the
-  // coloured pieces (the type and the land kind) are not written at all.
+  // Bob's hand is written in black on black, which the console turns into blanks, and every
+  // card's line is as wide as any other's, whatever the card.
   std::string hidden =
-      Spaces(34 + 6) + "\n" + Spaces(26) + "\n" + Spaces(26) + "\n" + Spaces(69 + 3) + "\n";
+      Spaces(34 + 6) + "\n" + Spaces(35) + "\n" + Spaces(35) + "\n" + Spaces(69 + 3) + "\n";
   std::string opponent = hidden + "Card on Bob hand = 2\n" + EmptyListing("Play") +
                          EmptyListing("Attack") + EmptyListing("Block") +
                          EmptyListing("Graveyard") + EmptyListing("Stack");

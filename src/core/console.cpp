@@ -30,6 +30,25 @@ bool lastLineCut;  // the last line read was longer than its reader kept
 void (*exitHook)(int);
 bool muted;  // nothing is written, nothing delays
 
+// A second screen: another player's terminal, fed through a sink. It has its own buffer and
+// colours (its terminal may want none), and sees only what the screens written to name.
+struct RemoteScreen {
+  bool attached;
+  void (*sink)(const char*, size_t);
+  char buffer[kOutputCapacity];
+  size_t length;
+  bool colour;    // colour escape sequences may be written
+  bool clear;     // the screen may be cleared
+  bool terminal;  // the bell may ring
+  int emittedText, emittedBack;
+};
+RemoteScreen remote;
+uint8_t writeMask = kAllScreens;  // the screens written to now
+uint8_t typedShownOn;             // the screens a keyboard's answer is written on
+uint8_t givenShownOn;             // the screens the answer being given is written on
+void (*shutdownWork)(int code);
+void (*endingWork)();
+
 // An answer given by the answer source, served before the keyboard's bytes.
 AnswerSource answerSource;
 void (*inputWatcher)(uint8_t byte);
@@ -62,7 +81,7 @@ int lineText = -1, lineBack = -1, lineBeforeText = -1, lineBeforeBack = -1;
 constexpr int kSgrText[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 constexpr const char* kResetSequence = "\x1b[0m";
 
-void PutRaw(const char* bytes, size_t length) {
+void PutLocal(const char* bytes, size_t length) {
   if (length > kOutputCapacity - outLength) ConFlush();
   if (length > kOutputCapacity) {  // never happens for the game's own text
     TermWrite(bytes, length);
@@ -72,28 +91,72 @@ void PutRaw(const char* bytes, size_t length) {
   outLength += length;
 }
 
+void SendRemote() {
+  if (remote.length == 0) return;
+  remote.sink(remote.buffer, remote.length);
+  remote.length = 0;
+}
+
+void PutRemote(const char* bytes, size_t length) {
+  if (length > kOutputCapacity - remote.length) SendRemote();
+  if (length > kOutputCapacity) {
+    remote.sink(bytes, length);
+    return;
+  }
+  std::memcpy(remote.buffer + remote.length, bytes, length);
+  remote.length += length;
+}
+
+bool WritesLocal() {
+  return (writeMask & kLocalScreen) != 0;
+}
+bool WritesRemote() {
+  return remote.attached && (writeMask & kRemoteScreen) != 0;
+}
+
+// To every screen written to now.
+void PutRaw(const char* bytes, size_t length) {
+  if (WritesLocal()) PutLocal(bytes, length);
+  if (WritesRemote()) PutRemote(bytes, length);
+}
+
 void PutByte(char byte) {
   PutRaw(&byte, 1);
 }
 
-void PutNumber(int value) {
-  char text[kIntTextCapacity];
-  PutRaw(text, static_cast<size_t>(FormatInt(value, text)));
+// The escape sequence that sets the current colours, in text (16 bytes at most).
+int ColourSequence(char* text) {
+  int used = 0;
+  text[used++] = '\x1b';
+  text[used++] = '[';
+  used += FormatInt(kSgrText[textColour], text + used);
+  text[used++] = ';';
+  used += FormatInt(kSgrText[backColour] + 10, text + used);
+  text[used++] = 'm';
+  return used;
 }
 
-// Brings the terminal's colours in line with the current attribute before visible text.
+// Brings each written screen's colours in line with the current attribute before visible text.
 void EmitColours() {
-  if (!colourEnabled) return;
-  if (TermTakeResumed()) emittedText = emittedBack = -1;
-  if (emittedText == textColour && emittedBack == backColour) return;
-  PutRaw("\x1b[", 2);
-  PutNumber(kSgrText[textColour]);
-  PutByte(';');
-  PutNumber(kSgrText[backColour] + 10);
-  PutByte('m');
-  emittedText = textColour;
-  emittedBack = backColour;
-  TermSetResetSequence(kResetSequence);
+  char sequence[kIntTextCapacity * 2 + 4];
+  int length = 0;
+  if (WritesLocal() && colourEnabled) {
+    if (TermTakeResumed()) emittedText = emittedBack = -1;
+    if (emittedText != textColour || emittedBack != backColour) {
+      length = ColourSequence(sequence);
+      PutLocal(sequence, static_cast<size_t>(length));
+      emittedText = textColour;
+      emittedBack = backColour;
+      TermSetResetSequence(kResetSequence);
+    }
+  }
+  if (WritesRemote() && remote.colour &&
+      (remote.emittedText != textColour || remote.emittedBack != backColour)) {
+    if (length == 0) length = ColourSequence(sequence);
+    PutRemote(sequence, static_cast<size_t>(length));
+    remote.emittedText = textColour;
+    remote.emittedBack = backColour;
+  }
 }
 
 // Measures the character at text[0]: returns the bytes it takes and sets printable when
@@ -226,6 +289,12 @@ void OfferQuestionForRedraw() {
   TermSetRedraw(text, static_cast<size_t>(redraw.used));
 }
 
+// What a signal that ends the program does first: async-signal-safe.
+void EndingWork() {
+  RecordFinish();
+  if (endingWork != nullptr) endingWork();
+}
+
 }  // namespace
 
 // ---- Start and end -----------------------------------------------------------------------
@@ -233,7 +302,7 @@ void OfferQuestionForRedraw() {
 void ConStartTerminal(ColourMode mode) {
   TermStartFds();
   TermSetPendingOutput(outBuffer, &outLength);
-  TermSetEndingWork(RecordFinish);  // a record ended by a signal is complete all the same
+  TermSetEndingWork(EndingWork);  // a record ended by a signal is complete all the same
   const char* term = getenv("TERM");
   bool screen = TermOutputIsTerminal() && !(term != nullptr && std::strcmp(term, "dumb") == 0);
   bool colour = mode == COLOUR_ALWAYS;
@@ -274,6 +343,11 @@ void ConSetExitHook(void (*hook)(int code)) {
 }
 
 void Shutdown(int code) {
+  if (shutdownWork != nullptr) {
+    void (*work)(int) = shutdownWork;
+    shutdownWork = nullptr;  // once, even when the work itself ends the program
+    work(code);
+  }
   // The shell's prompt begins on a line of its own, not after the last question.
   if (TermOutputIsTerminal() && !atLineStart) ConLineEnd();
   ConFlush();
@@ -308,8 +382,10 @@ namespace {
 void SendOutput(bool beforeRead) {
   if (muted) {
     outLength = 0;
+    remote.length = 0;
     return;
   }
+  SendRemote();
   KeepScreenLines();
   // Set before the question leaves, so a stop the moment it is seen still has it.
   if (beforeRead) {
@@ -329,11 +405,21 @@ void ConFlush() {
 }
 
 void ConClearScreen() {
-  if (!clearEnabled || muted) return;  // a plain transcript has no screen to clear
-  EmitColours();
-  PutRaw("\x1b[2J\x1b[H", 7);
-  atLineStart = true;
-  LineEnded(true);
+  if (muted) return;
+  // A plain transcript has no screen to clear.
+  uint8_t mask = writeMask;
+  writeMask =
+      static_cast<uint8_t>((clearEnabled ? kLocalScreen : 0) | (remote.clear ? kRemoteScreen : 0)) &
+      mask;
+  if (writeMask != 0) {
+    EmitColours();
+    PutRaw("\x1b[2J\x1b[H", 7);
+  }
+  if (WritesLocal()) {
+    atLineStart = true;
+    LineEnded(true);
+  }
+  writeMask = mask;
 }
 
 void ConSetTextColour(int colour) {
@@ -350,8 +436,8 @@ int ConBackground() {
 }
 
 void ConTallMode() {
-  if (muted) return;
-  if (colourEnabled && TermOutputIsTerminal()) PutRaw("\x1b[8;50;80t", 10);
+  if (muted || !WritesLocal()) return;
+  if (colourEnabled && TermOutputIsTerminal()) PutLocal("\x1b[8;50;80t", 10);
 }
 
 void ConWriteBytes(const uint8_t* text, int length, int width) {
@@ -360,7 +446,7 @@ void ConWriteBytes(const uint8_t* text, int length, int width) {
   int glyphs = GlyphCount(text, length);
   if (width > glyphs) PutSpaces(width - glyphs);
   if (glyphs == 0) return;
-  atLineStart = false;
+  if (WritesLocal()) atLineStart = false;
   if (textColour == PC_BLACK && backColour == PC_BLACK) {  // hidden text stays hidden
     PutSpaces(glyphs);
     return;
@@ -412,12 +498,15 @@ void ConWriteInt(long value, int width) {
 void ConLineEnd() {
   if (muted) return;
   PutByte('\n');
+  if (!WritesLocal()) return;
   atLineStart = true;
   LineEnded(false);
 }
 
 void ConBell() {
-  if (TermOutputIsTerminal() && !muted) PutByte('\a');
+  if (muted) return;
+  if (WritesLocal() && TermOutputIsTerminal()) PutLocal("\a", 1);
+  if (WritesRemote() && remote.terminal) PutRemote("\a", 1);
 }
 
 void ConDelay(int milliseconds) {
@@ -452,21 +541,37 @@ int NextByteOrEnd() {
   return byte;
 }
 
+// A key or a line the keyboard gave, written on the other screens that show its answers (as
+// a given answer is written on them). A key is the byte the game read.
+void ShowTypedAnswer(const uint8_t* text, int length, bool line) {
+  if (typedShownOn == 0 || muted || !remote.attached) return;
+  uint8_t key = text[0];
+  uint8_t mask = writeMask;
+  writeMask = typedShownOn;
+  ConWriteBytes(line ? text : &key, line ? length : 1);
+  if (line) ConLineEnd();
+  writeMask = mask;
+}
+
 // Asks the answer source for the read about to start; a given answer is echoed at once, as
 // the terminal would echo it, and then read like typed bytes.
 void TakeGivenAnswer(bool line) {
   answerLength = answerPos = 0;
   if (answerSource == nullptr) return;
   answerTyped = false;
+  givenShownOn = kAllScreens;
   int length = answerSource(line, answerBytes, kAnswerCapacity);
   if (length < 0) return;
   if (length > kAnswerCapacity) length = kAnswerCapacity;
   if (!line && length == 0) return;  // a key read needs a key
-  if (!answerTyped) ConWriteBytes(answerBytes, line ? length : 1);
+  uint8_t mask = writeMask;
+  writeMask = answerTyped ? 0 : static_cast<uint8_t>(givenShownOn & mask);
+  ConWriteBytes(answerBytes, line ? length : 1);
   if (line) {
-    if (!answerTyped) ConLineEnd();
+    if (writeMask != 0) ConLineEnd();
     answerBytes[length++] = '\n';
   }
+  writeMask = mask;
   answerLength = line ? length : 1;
 }
 
@@ -485,6 +590,10 @@ void ConGivenAnswerIsTyped() {
   answerTyped = true;
 }
 
+void ConGivenAnswerShownOn(uint8_t screens) {
+  givenShownOn = screens;
+}
+
 int ConReadInputByte() {
   return TermReadByte();
 }
@@ -493,10 +602,59 @@ void ConSetInputWatcher(void (*watcher)(uint8_t byte)) {
   inputWatcher = watcher;
 }
 
+// ---- Screens -----------------------------------------------------------------------------
+
+void ConAttachRemoteScreen(void (*sink)(const char*, size_t), bool colour, bool clear,
+                           bool terminal) {
+  remote.attached = sink != nullptr;
+  remote.sink = sink;
+  remote.length = 0;
+  remote.colour = colour;
+  remote.clear = clear;
+  remote.terminal = terminal;
+  remote.emittedText = remote.emittedBack = -1;
+}
+
+void ConRemoteColoursUnknown() {
+  remote.emittedText = remote.emittedBack = -1;
+}
+
+uint8_t ConWriteTo(uint8_t screens) {
+  uint8_t before = writeMask;
+  writeMask = screens;
+  return before;
+}
+
+uint8_t ConScreensWritten() {
+  return writeMask;
+}
+
+void ConShowTypedAnswersOn(uint8_t screens) {
+  typedShownOn = screens;
+}
+
+void ConSetShutdownWork(void (*work)(int code)) {
+  shutdownWork = work;
+}
+
+void ConSetEndingWork(void (*work)()) {
+  endingWork = work;
+}
+
+void ConSetWaitWork(int (*fds)(struct pollfd* entries, int capacity),
+                    void (*serve)(const struct pollfd* entries, int count)) {
+  TermSetWaitWork(fds, serve);
+}
+
+void ConDropTypedAhead() {
+  TermDropTypedAhead();
+}
+
 void ConSetMuted(bool mute) {
   muted = mute;
   if (mute) {
     outLength = 0;
+    remote.length = 0;
     ForgetScreenLines();
   }
 }
@@ -525,6 +683,8 @@ int ConReadKey() {
   }
   // The key as the game saw it: a whole sequence is recorded as the one Escape it reads as.
   RecordedByte(key);
+  uint8_t shown = static_cast<uint8_t>(key);
+  if (answerLength == 0) ShowTypedAnswer(&shown, 1, false);
   return key;
 }
 
@@ -537,6 +697,7 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   TermSetMode(TERM_COOKED);
   SendOutput(true);
   TakeGivenAnswer(true);
+  bool typed = answerLength == 0;
   int kept = 0;
   int dropped = 0;
   int lastDropped = 0;
@@ -554,6 +715,7 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   // A carriage return before the line end is no part of the line.
   lastLineCut = dropped > 1 || (dropped == 1 && lastDropped != '\r');
   *length = kept;
+  if (typed) ShowTypedAnswer(text, kept, true);
   if (TermInputIsTerminal()) {  // the echoed Enter ended the screen line
     atLineStart = true;
     if (!muted) LineEnded(false);

@@ -135,6 +135,46 @@ int ConReadInputByte();
 // computer keeps the bytes of the turn under way, to play the turn again up to its question).
 void ConSetInputWatcher(void (*watcher)(uint8_t byte));
 
+// ---- Screens -----------------------------------------------------------------------------
+// The local screen (this terminal) and a remote one (the other player's terminal, on two
+// screens). Output goes to every screen being written to; a stretch meant for only some of
+// them (a card one viewer may see and the other may not) is written with the others masked.
+constexpr uint8_t kLocalScreen = 1;
+constexpr uint8_t kRemoteScreen = 2;
+constexpr uint8_t kAllScreens = kLocalScreen | kRemoteScreen;
+
+// A remote screen whose bytes leave through sink at every flush, with its own colours (on
+// when colour), clearing (clear) and bell (terminal). A null sink detaches it.
+void ConAttachRemoteScreen(void (*sink)(const char*, size_t), bool colour, bool clear,
+                           bool terminal);
+// The remote terminal was written anew: it shows no colours the console knows of.
+void ConRemoteColoursUnknown();
+
+// Output goes to screens (kLocalScreen, kRemoteScreen or both) from now on; returns the mask
+// it replaces, to be given back.
+uint8_t ConWriteTo(uint8_t screens);
+uint8_t ConScreensWritten();
+
+// An answer typed at the keyboard is also written on screens, as a given answer is, for the
+// player who watches it there (a key read raw shows on none; nothing by default).
+void ConShowTypedAnswersOn(uint8_t screens);
+// Called by the answer source while it gives an answer: it is written only on screens.
+void ConGivenAnswerShownOn(uint8_t screens);
+
+// Work done once at the start of Shutdown (told the code), before the output is flushed.
+void ConSetShutdownWork(void (*work)(int code));
+// Async-signal-safe work a signal that ends the program does first (after the record's).
+void ConSetEndingWork(void (*work)());
+
+// Other descriptors served while the keyboard is waited for (see TermSetWaitWork).
+struct pollfd;
+void ConSetWaitWork(int (*fds)(struct pollfd* entries, int capacity),
+                    void (*serve)(const struct pollfd* entries, int count));
+
+// Forgets what was typed ahead at the terminal and not read yet (keys typed while the other
+// player was asked are not answers).
+void ConDropTypedAhead();
+
 // Muted, the console writes nothing at all (not even at a flush) and never delays.
 void ConSetMuted(bool muted);
 bool ConMuted();

@@ -46,6 +46,33 @@ size_t inPos;
 size_t inLen;
 bool inEnded;
 
+// Descriptors served while the keyboard is waited for.
+int (*waitFds)(struct pollfd*, int);
+void (*waitServe)(const struct pollfd*, int);
+constexpr int kMostWaitFds = 16;
+
+// Waits until standard input has a byte (or its end), serving the wait work meanwhile.
+void WaitForInput() {
+  if (waitFds == nullptr) return;
+  struct pollfd entries[kMostWaitFds + 1];
+  for (;;) {
+    int count = waitFds(entries + 1, kMostWaitFds);
+    if (count < 0) count = 0;
+    entries[0] = {STDIN_FILENO, POLLIN, 0};
+    int ready = poll(entries, static_cast<nfds_t>(count + 1), -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (count > 0 && waitServe != nullptr) {
+      bool any = false;
+      for (int i = 1; i <= count; ++i) any = any || entries[i].revents != 0;
+      if (any) waitServe(entries + 1, count);
+    }
+    if (entries[0].revents != 0) return;
+  }
+}
+
 // What is still to be written when a signal ends the program.
 const char* pendingBuffer;
 const size_t* pendingLength;
@@ -239,6 +266,7 @@ int TermReadByte() {
   if (inPos < inLen) return inBuffer[inPos++];
   if (inEnded) return -1;
   for (;;) {
+    WaitForInput();
     ssize_t got = read(STDIN_FILENO, inBuffer, sizeof inBuffer);
     if (got < 0 && errno == EINTR) continue;
     // Input left non-blocking (by another program, or an empty non-blocking pipe) has
@@ -265,6 +293,17 @@ bool TermByteWaiting(int milliseconds) {
   if (inEnded) return false;
   struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
   return poll(&fd, 1, milliseconds) > 0 && (fd.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+void TermSetWaitWork(int (*fds)(struct pollfd*, int), void (*serve)(const struct pollfd*, int)) {
+  waitFds = fds;
+  waitServe = serve;
+}
+
+void TermDropTypedAhead() {
+  if (!inputIsTerminal || memoryMode || givenInput != nullptr) return;
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  inPos = inLen = 0;
 }
 
 void TermSetPendingOutput(const char* buffer, const size_t* length) {

@@ -31,8 +31,19 @@ void TermSetMode(TermMode mode);
 // Sends bytes out at once (one write, repeated only for a partial write).
 void TermWrite(const char* bytes, size_t length);
 
-// Next input byte, or -1 at end of input. Bytes already read ahead are served first.
+// Next input byte, or -1 at end of input. Bytes already read ahead are served first. While
+// it waits for standard input, the wait work (if set) is served too.
 int TermReadByte();
+
+// Other descriptors served while the program waits for its keyboard: fds fills at most
+// capacity entries and returns how many; serve is called with them once poll saw any ready.
+struct pollfd;
+void TermSetWaitWork(int (*fds)(struct pollfd* entries, int capacity),
+                     void (*serve)(const struct pollfd* entries, int count));
+
+// Forgets whatever was typed ahead at a terminal and not read yet (nothing elsewhere: a pipe's
+// or a file's bytes are answers in order).
+void TermDropTypedAhead();
 // Whether a byte is waiting, within milliseconds (0: no wait).
 bool TermByteWaiting(int milliseconds);
 

@@ -12,6 +12,7 @@
 #include "core/effect_texts.h"
 #include "core/game_state.h"
 #include "core/question.h"
+#include "core/seats.h"
 #include "core/writers.h"
 
 namespace {
@@ -25,8 +26,6 @@ constexpr int kNoCardType = 0;       // tally slot of a card with no card type (
 // the card it stands for.
 constexpr int kHiddenLineWidth = kHeaderColumn;
 constexpr int kHiddenNumberWidth = 3;  // blanks for a drawn card's number: the widest, 127
-
-bool handHidden[2];
 
 bool Has(int p, int c, int code) {
   return HasAttribute(p, c, code);
@@ -147,20 +146,18 @@ void WriteCardDescription(int p, int c) {
   if (Has(p, c, ATTR_SORCERY) || Has(p, c, ATTR_INSTANT)) WriteSpellPart(p, c);
 }
 
-void SetHandHidden(int p, bool hidden) {
-  if (p >= 0 && p <= 1) handHidden[p] = hidden;
-}
-
-bool HandHidden(int p) {
-  return p >= 0 && p <= 1 && handHidden[p];
-}
-
 void WriteDrawnNumber(int p, long number, int width) {
-  if (HandHidden(p)) {
+  uint8_t written = ConScreensWritten();
+  uint8_t blind = static_cast<uint8_t>(written & ~ScreensSeeing(p));
+  if (blind != 0) {
+    ConWriteTo(blind);
     ConWrite("", width > kHiddenNumberWidth ? width : kHiddenNumberWidth);
-  } else {
+  }
+  if ((written & ~blind) != 0) {
+    ConWriteTo(static_cast<uint8_t>(written & ~blind));
     ConWriteInt(number, width);
   }
+  ConWriteTo(written);
 }
 
 namespace {
@@ -221,6 +218,51 @@ void ListZones(bool isPlayer0, int p, int firstZone, int lastZone) {
   }
 }
 
+namespace {
+
+bool forcedBlind;  // the hand listed now is hidden on every screen
+
+// "[", the zone's name and the filter's, "]", right-aligned to the header's column.
+void WriteListingHeader(int zone, int filter) {
+  ConWrite("[", kHeaderColumn);
+  ConWrite(ZoneName(zone));
+  ConWrite("]");
+  if (filter != 0) {
+    ConWrite("[");
+    ConWrite(AttributeName(filter));
+    ConWrite("]");
+  }
+  ConLineEnd();
+}
+
+void WriteListingFooter(int count) {
+  ConWrite("[", kFooterColumn);
+  ConWriteInt(count);
+  ConWrite("]");
+  ConLineEnd();
+}
+
+// The hand of p as a screen that may not see it shows it: a blank line for every card in it.
+void WriteBlindHand(bool isPlayer0, int p, int filter) {
+  WriteListingHeader(ZONE_HAND, filter);
+  int count = 0;
+  ForEachCardByNumber(isPlayer0, p, [&](int, int c) {
+    if (players[p].zone[c] != ZONE_HAND || !HasAnyAttribute(p, c)) return;
+    ++count;
+    ConWrite("", kHiddenLineWidth);
+    ConLineEnd();
+  });
+  WriteListingFooter(count);
+}
+
+}  // namespace
+
+void ListHiddenHand(bool isPlayer0, int p) {
+  forcedBlind = true;
+  ListZone(isPlayer0, p, ZONE_HAND, 0);
+  forcedBlind = false;
+}
+
 void ListZone(bool isPlayer0, int p, int zone, int filter) {
   const PlayerRecord& record = players[p];
   int tally[ATTR_INSTANT + 1] = {};
@@ -250,25 +292,22 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
     return;
   }
 
-  ConWrite("[", kHeaderColumn);
-  ConWrite(ZoneName(zone));
-  ConWrite("]");
-  if (filter != 0) {
-    ConWrite("[");
-    ConWrite(AttributeName(filter));
-    ConWrite("]");
+  // The screens that may not see this hand get it first, whole; the listing with its pauses
+  // goes on the others.
+  uint8_t written = ConScreensWritten();
+  uint8_t blind = 0;
+  if (zone == ZONE_HAND)
+    blind = forcedBlind ? written : static_cast<uint8_t>(written & ~ScreensSeeing(p));
+  if (blind != 0) {
+    ConWriteTo(blind);
+    WriteBlindHand(isPlayer0, p, filter);
+    ConWriteTo(static_cast<uint8_t>(written & ~blind));
   }
-  ConLineEnd();
 
-  bool hidden = zone == ZONE_HAND && HandHidden(p);
+  WriteListingHeader(zone, filter);
   ForEachCardByNumber(isPlayer0, p, [&](int k, int c) {
     if (!listed(c)) return;
     countAndPause();
-    if (hidden) {
-      ConWrite("", kHiddenLineWidth);
-      ConLineEnd();
-      return;
-    }
     if (record.zone[c] == ZONE_HAND && record.stats[c].totalCost > record.manaTotal) {
       ConWrite("N/A");
     }
@@ -281,9 +320,6 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
     WritePlayState(p, c);
     ConLineEnd();
   });
-
-  ConWrite("[", kFooterColumn);
-  ConWriteInt(listedCount);
-  ConWrite("]");
-  ConLineEnd();
+  WriteListingFooter(listedCount);
+  ConWriteTo(written);
 }

@@ -11,14 +11,17 @@ void ListZone(bool isPlayer0, int p, int zone, int filter);
 // ListZone with no filter lists each.
 void ListZones(bool isPlayer0, int p, int firstZone, int lastZone);
 
-// Player p's hand is hidden from the person at the keyboard (a game against the computer, whose
-// hand this is): every listing of it writes each card's line as blanks of one width, whatever
-// the card, keeping the header, the footer, the count and the pauses. Off for both at the start.
-void SetHandHidden(int p, bool hidden);
-bool HandHidden(int p);
+// A hand listing is written in full only on the screens that see player p's hidden cards
+// (the seats say which); every other screen gets its header, one line of blanks of one width
+// for every card in the hand, whatever the card and whatever kind the listing asks for, and
+// that count: nothing in it depends on a card that screen may not see. The pauses are the
+// full listing's.
 
-// Writes the number of a card p drew, in width columns; blanks of the widest number's width
-// instead when p's hand is hidden.
+// Lists player p's hand as hidden on every screen written to (the opponent's hand at key 2).
+void ListHiddenHand(bool isPlayer0, int p);
+
+// Writes the number of a card p drew, in width columns, on the screens that see p's hidden
+// cards; blanks of the widest number's width on the others.
 void WriteDrawnNumber(int p, long number, int width = 0);
 
 // The middle part of a card's line: its types, land kinds, creature, artifact and spell parts.

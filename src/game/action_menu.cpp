@@ -66,11 +66,11 @@ bool ShowOwnZones(MenuTurn& m) {
   return false;
 }
 
-// The opponent's hand is listed in black on black: only its count can be read.
+// The opponent's hand is listed hidden, in black on black: only its count can be read.
 bool ShowOpponentZones(MenuTurn& m) {
   int q = Opponent(m.p);
   ConSetTextColour(PC_BLACK);
-  ListZone(!m.f, q, ZONE_HAND, 0);
+  ListHiddenHand(!m.f, q);
   SetPlayerColour(!m.f);
   ConWrite("Card on ");
   ConWriteStr(players[q].name);

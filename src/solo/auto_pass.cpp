@@ -6,7 +6,7 @@
 
 #include "core/console.h"
 #include "core/question.h"
-#include "core/zone_listing.h"
+#include "core/seats.h"
 #include "solo/answers.h"
 #include "solo/plans.h"
 #include "solo/search.h"
@@ -81,9 +81,14 @@ void StartPersonSide(PlayerKind kind0, PlayerKind kind1, AutoPassMode mode, bool
   bool againstComputer = (kind0 == KIND_HUMAN) != (kind1 == KIND_HUMAN);
   bool on = mode == AUTO_PASS_YES || (mode == AUTO_PASS_DEFAULT && againstComputer);
   bool anyOn = false;
+  bool watching = kind0 != KIND_HUMAN && kind1 != KIND_HUMAN;
+  if (againstComputer) {
+    SetSeats(kind0 == KIND_HUMAN ? SEATS_COMPUTER_1 : SEATS_COMPUTER_0);
+  } else {
+    SetSeats(watching ? SEATS_WATCHING : SEATS_HOT_SEAT);
+  }
   for (int p = 0; p < 2; ++p) {
     bool person = kinds[p] == KIND_HUMAN;
-    SetHandHidden(p, againstComputer && !person);
     autoPass[p] = person && on && !replaying;
     anyOn = anyOn || autoPass[p];
   }
