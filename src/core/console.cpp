@@ -626,7 +626,7 @@ uint8_t ConWriteTo(uint8_t screens) {
 }
 
 uint8_t ConScreensWritten() {
-  return writeMask;
+  return writeMask & (remote.attached ? kAllScreens : kLocalScreen);
 }
 
 void ConShowTypedAnswersOn(uint8_t screens) {

@@ -48,7 +48,11 @@ bool CheckDeckImage(const uint8_t* image, size_t length, const char* path, char*
 // Reads and checks one deck file into record. False with a one-line reason (naming the file)
 // in reason when the file cannot be loaded; record is then left as it was. A replayed session
 // reads what its record holds instead; a recorded one records what was read.
-bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity);
+// The file is read on the side of player side: at the other terminal when he plays there, else
+// here (kHereSide, the default).
+constexpr int kHereSide = -1;
+bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity,
+                  int side = kHereSide);
 
 // The deck inspector: checks a deck file as a load does and lists it without pauses.
 // Returns the exit code: 0, or 2 for a refused file (its reason on standard error).

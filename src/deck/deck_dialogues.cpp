@@ -7,6 +7,7 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/question.h"
+#include "core/seats.h"
 #include "core/write_all.h"
 #include "deck/deck.h"
 #include "deck/record_transfer.h"
@@ -22,15 +23,29 @@ void WriteFailure(const char* text) {
   ConDelay(kFailurePauseMs);
 }
 
-// Asks "1", "2" or "Q"/"q", ignoring every other key silently. The player index, or -1.
+// The player whose set-up asks: his deck files are on his side.
+int Asker() {
+  return activeIsPlayer0 ? 0 : 1;
+}
+
+// Asks "1", "2" or "Q"/"q", ignoring every other key silently. The player index, or -1. Where
+// each player keeps his own deck to himself, the other player's is refused with a line.
 int AskPlayerKey(const char* prompt) {
   ConClearScreen();
   ConWrite(prompt);
   int key;
-  do {
-    Ask(QUESTION_DECK_PLAYER, activeIsPlayer0 ? 0 : 1, activeIsPlayer0);
+  for (;;) {
+    Ask(QUESTION_DECK_PLAYER, Asker(), activeIsPlayer0);
     key = ConReadKey();
-  } while (key != '1' && key != '2' && key != 'Q' && key != 'q');
+    if (key != '1' && key != '2' && key != 'Q' && key != 'q') continue;
+    bool others = key == (activeIsPlayer0 ? '2' : '1');
+    if (!others || !Seats().ownDeckFiles) break;
+    ConLineEnd();
+    ConWrite("Only deck ");
+    ConWriteInt(Asker() + 1);
+    ConWrite(" is yours. ");
+    ConWrite(prompt);
+  }
   ConLineEnd();
   return key == '1' ? 0 : key == '2' ? 1 : -1;
 }
@@ -69,14 +84,15 @@ bool AskPath(const char* prompt, char path[kPathCapacity], const char* verb) {
   ConWrite(prompt);
   ConLineEnd();
   String255 typed;
-  Ask(QUESTION_FILE_NAME, activeIsPlayer0 ? 0 : 1, activeIsPlayer0);
+  Ask(QUESTION_FILE_NAME, Asker(), activeIsPlayer0);
   ConReadLine(typed);
   return TypedPath(typed, ConLastLineWasCut(), path, verb);
 }
 
-void SaveAndReport(const char* path, int p) {
+// Saves player p's record on the side of player side.
+void SaveAndReport(const char* path, int p, int side) {
   char reason[kReasonCapacity];
-  if (!SaveRecordFile(path, p, reason)) WriteFailure(reason);
+  if (!SaveRecordFile(path, p, reason, side)) WriteFailure(reason);
 }
 
 }  // namespace
@@ -89,7 +105,7 @@ void SaveDeck() {
     return;
   }
   char path[kPathCapacity];
-  if (AskPath("filename to save deck:", path, "save")) SaveAndReport(path, p);
+  if (AskPath("filename to save deck:", path, "save")) SaveAndReport(path, p, Asker());
 }
 
 int LoadDeck() {
@@ -103,7 +119,7 @@ int LoadDeck() {
   if (!AskPath("filename to load deck:", path, "load")) return 0;
   PlayerRecord loaded;
   char reason[kReasonCapacity];
-  if (!ReadDeckFile(path, loaded, reason, kReasonCapacity)) {
+  if (!ReadDeckFile(path, loaded, reason, kReasonCapacity, Asker())) {
     WriteFailure(reason);
     return 0;
   }
@@ -117,8 +133,9 @@ void AutoSaveDecks() {
   ConClearScreen();
   ConWrite("Auto save two deck.");  // the game's own wording
   ConLineEnd();
-  SaveAndReport("auto1.dec", 0);
-  SaveAndReport("auto2.dec", 1);
+  // Each on its own player's side: the same folder at one terminal.
+  SaveAndReport("auto1.dec", 0, 0);
+  SaveAndReport("auto2.dec", 1, 1);
 }
 
 int ListDeckFile(const char* path) {

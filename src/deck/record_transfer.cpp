@@ -19,6 +19,7 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/seats.h"
 #include "core/session_record.h"
 #include "core/write_all.h"
 #include "core/writers.h"
@@ -475,7 +476,32 @@ bool ReplayedSave(const char* path, const uint8_t image[kDeckFileSize], char* re
 
 }  // namespace
 
-bool SaveRecordFile(const char* path, int p, char reason[kReasonCapacity]) {
+namespace {
+
+const RemoteDeckFiles* remoteFiles;  // the other terminal's files, while one is joined
+
+bool OnRemoteSide(int side) {
+  return remoteFiles != nullptr && AnswersRemotely(side);
+}
+
+}  // namespace
+
+void SetRemoteDeckFiles(const RemoteDeckFiles* files) {
+  remoteFiles = files;
+}
+
+bool WriteDeckImage(const char* path, const uint8_t* image, char* reason, int reasonCapacity) {
+  BoundedText line = StartDeckFileReason(reason, reasonCapacity, "save", path);
+  if (HoldsControlByte(path)) {
+    Put(line, "the name holds a control byte.");
+    return false;
+  }
+  if (!SaveToDisk(path, image, line)) return false;
+  if (reasonCapacity > 0) reason[0] = '\0';
+  return true;
+}
+
+bool SaveRecordFile(const char* path, int p, char reason[kReasonCapacity], int side) {
   BoundedText line = StartDeckFileReason(reason, kReasonCapacity, "save", path);
   // The plan travels inside the record, as of this save; a failed save changes nothing.
   PlayerRecord saving = players[p];
@@ -485,6 +511,8 @@ bool SaveRecordFile(const char* path, int p, char reason[kReasonCapacity]) {
   bool saved = false;
   if (ReplayingSession()) {
     saved = ReplayedSave(path, image, reason, line);
+  } else if (OnRemoteSide(side)) {
+    saved = remoteFiles->write(path, image, reason, kReasonCapacity);
   } else if (HoldsControlByte(path)) {
     Put(line, "the name holds a control byte.");
   } else {
@@ -619,10 +647,18 @@ int ReplayedLoad(const char* path, uint8_t* image, long* got, char* reason, int 
 
 }  // namespace
 
-bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity) {
+bool ReadDeckImage(const char* path, uint8_t* image, long* got, char* reason, int reasonCapacity) {
+  return ReadImage(path, image, got, reason, reasonCapacity);
+}
+
+bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity,
+                  int side) {
   uint8_t image[kDeckFileSize + 1];
   long got = 0;
   int read = ReplayingSession() ? ReplayedLoad(path, image, &got, reason, reasonCapacity) : -1;
+  if (read < 0 && OnRemoteSide(side))
+    read = remoteFiles->read(path, image, &got, reason, reasonCapacity) ? 1 : 0;
+  if (got < 0 || got > kDeckFileSize + 1) got = 0;  // whatever the other side said
   if (read < 0) read = ReadImage(path, image, &got, reason, reasonCapacity) ? 1 : 0;
   bool loaded =
       read == 1 && CheckDeckImage(image, static_cast<size_t>(got), path, reason, reasonCapacity);

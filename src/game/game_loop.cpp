@@ -6,6 +6,7 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/question.h"
+#include "core/seats.h"
 #include "core/turn_phases.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
@@ -145,7 +146,24 @@ void SetTurnStartWatcher(void (*watcher)()) {
   turnStartWatcher = watcher;
 }
 
-void SetUpPlayer(int p) {
+namespace {
+
+bool decksUnsaved;  // the automatic saves of the game under way are still to be written
+
+// The automatic saves once a game ends, or the program leaves during one, where each player
+// writes his own: until then neither can read the other's hand or library from a file.
+void AutoSaveAtTheEnd() {
+  if (!decksUnsaved) return;
+  decksUnsaved = false;
+  AutoSaveDecks();
+}
+
+void AutoSaveOnShutdown(int) {
+  AutoSaveAtTheEnd();
+}
+
+// Player p's set-up on the screens written to: his name, his deck, his deal.
+void SetUpPlayerHere(int p) {
   ConClearScreen();
   activeIsPlayer0 = p == 0;
   SetPlayerColour(activeIsPlayer0);
@@ -159,6 +177,32 @@ void SetUpPlayer(int p) {
   StrSet(players[1].version, kVersionTag);
   ChooseDeck(p);
   DealOpeningHand(activeIsPlayer0, p);
+}
+
+}  // namespace
+
+void SetUpPlayer(int p) {
+  // A set-up shows on its own player's screens only; the others are told it goes on, and then
+  // who is ready.
+  uint8_t written = ConScreensWritten();
+  uint8_t shown = written & Seats().setUpOn[p];
+  uint8_t others = static_cast<uint8_t>(written & ~shown);
+  if (others != 0) {
+    ConWriteTo(others);
+    SetPlayerColour(p == 0);
+    ConWrite("Player ");
+    ConWriteInt(p);
+    WriteLine(" is setting up.");
+  }
+  ConWriteTo(shown);
+  SetUpPlayerHere(p);
+  if (others != 0) {
+    ConWriteTo(others);
+    SetPlayerColour(p == 0);
+    ConWriteStr(players[p].name);
+    WriteLine(" is ready.");
+  }
+  ConWriteTo(written);
 }
 
 void RunTurn() {
@@ -226,12 +270,18 @@ void RunSession() {
     ConLineEnd();
     SetUpPlayer(0);
     SetUpPlayer(1);
-    AutoSaveDecks();
+    if (Seats().ownAutoSave) {
+      decksUnsaved = true;
+      ConSetShutdownWork(AutoSaveOnShutdown);
+    } else {
+      AutoSaveDecks();
+    }
     ConClearScreen();
     turnCounter = 2;
     do {
       RunTurn();
     } while (!SomeoneLost());
+    AutoSaveAtTheEnd();
     if (!FinishGame()) Shutdown(0);
   }
 }
