@@ -15,10 +15,13 @@
 #include "core/game_state.h"
 #include "core/outside_text.h"
 #include "core/random.h"
+#include "core/seats.h"
 #include "core/session_record.h"
 #include "core/write_all.h"
 #include "deck/deck.h"
 #include "game/game_loop.h"
+#include "net/host.h"
+#include "net/joiner.h"
 #include "solo/auto_pass.h"
 #include "solo/options.h"
 #include "solo/search.h"
@@ -35,7 +38,8 @@ constexpr const char* kUsage =
     "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n"
     "                [--record FILE] [--replay FILE] [--computer=0|1|both] [--think=N[,N]]\n"
     "                [--level=easy|normal|hard] [--jobs=N]\n"
-    "                [--auto-pass=no|yes] [--delay=MS]\n"
+    "                [--auto-pass=no|yes] [--delay=MS] [--host[=ADDRESS]]\n"
+    "       vellumar --join=ADDRESS [--color=WHEN]\n"
     "       vellumar --self-play=N [--seed N] [--players=A,B] [--think=N[,N]] [--paired]\n";
 
 constexpr const char* kHelp =
@@ -62,6 +66,12 @@ constexpr const char* kHelp =
     "                      no or yes (default: yes against the computer, no otherwise)\n"
     "  --delay=MS          pause MS milliseconds after each watched turn (default 1500;\n"
     "                      no pause when the output is no terminal)\n"
+    "  --host[=ADDRESS]    host a game on two screens: player 0 plays here, player 1 joins\n"
+    "                      from another terminal at the Unix socket ADDRESS (default: a\n"
+    "                      fresh one in a folder only you may enter) with the join code\n"
+    "                      shown here\n"
+    "  --join=ADDRESS      take player 1's seat of the game hosted at ADDRESS; the join\n"
+    "                      code is asked for (or taken from VELLUMAR_JOIN_CODE)\n"
     "  --self-play=N       play N games without a screen and print a table of wins,\n"
     "                      turns, decisions, thinking time and games per second\n"
     "  --players=A,B       the two sides of --self-play, each computer, greedy or\n"
@@ -91,6 +101,17 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
   Put(line, "\n");
   Say(STDERR_FILENO, text);
   Say(STDERR_FILENO, kUsage);
+  exit(2);
+}
+
+// A combination of options that makes no sense: one line, status 2.
+[[noreturn]] void RefuseAlone(const char* problem) {
+  char text[kProblemCapacity];
+  BoundedText line = StartText(text, kProblemCapacity);
+  Put(line, "vellumar: ");
+  Put(line, problem);
+  Put(line, "\n");
+  Say(STDERR_FILENO, text);
   exit(2);
 }
 
@@ -137,6 +158,8 @@ enum OptionCode : int {
   OPT_JOBS,
   OPT_PAIRED,
   OPT_DELAY,
+  OPT_HOST,
+  OPT_JOIN,
 };
 
 struct OptionRow {
@@ -161,6 +184,9 @@ constexpr OptionRow kOptions[] = {
     {"jobs", required_argument, OPT_JOBS, false},  // the same choices whatever the count
     {"paired", no_argument, OPT_PAIRED, false},
     {"delay", required_argument, OPT_DELAY, true},
+    // A record of a game on two screens keeps "--host" alone: its replay plays both at one.
+    {"host", optional_argument, OPT_HOST, true},
+    {"join", required_argument, OPT_JOIN, false},
     {"help", no_argument, OPT_HELP, false},
     {"version", no_argument, OPT_VERSION, false},
 };
@@ -200,6 +226,11 @@ struct RunOptions {
   const char* recordPath = nullptr;
   const char* replayPath = nullptr;
   long selfPlayGames = 0;
+  bool host = false;                  // --host: a game on two screens, hosted here
+  const char* hostAddress = nullptr;  // its socket, null for a fresh one
+  const char* joinAddress = nullptr;  // --join
+  bool gameOption = false;            // an option of the game itself was given
+  bool twoScreenReplay = false;       // the replay is of a game on two screens
   bool paired = false;  // --self-play's games 2k and 2k+1 play one deal, seats swapped
   // The game options as the record keeps them: one word "--name=VALUE" each, in the order
   // given, whatever form they were typed in (so that no later option sharing a beginning can
@@ -319,6 +350,17 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
     case OPT_DELAY:
       if (!ParseDelay(value, &game.delay)) BadOption(kDelayProblem, value);
       return;
+    case OPT_HOST:
+      if (optionSource != nullptr) {
+        run->twoScreenReplay = true;
+        return;
+      }
+      run->host = true;
+      if (*value != '\0') run->hostAddress = value;
+      return;
+    case OPT_JOIN:
+      run->joinAddress = FileValue("--join", value);
+      return;
     default:
       return;
   }
@@ -330,7 +372,7 @@ void KeepForRecord(const OptionRow& row, const char* value, RunOptions* run) {
   BoundedText text = StartText(word, kReplayOptionCapacity + 1);
   Put(text, "--");
   Put(text, row.name);
-  if (row.value != no_argument) {
+  if (row.value == required_argument) {
     Put(text, "=");
     Put(text, value);
   }
@@ -410,6 +452,7 @@ void ParseWords(int count, char** words, RunOptions* run) {
     const char* value = missing || optarg == nullptr ? "" : optarg;
     ApplyOption(code, value, run);
     if (row->changesGame) KeepForRecord(*row, value, run);
+    if (code != OPT_COLOR && code != OPT_JOIN) run->gameOption = true;
   }
   if (optind < count) {
     if (optionSource != nullptr) BadOption("an option this game does not know: ", words[optind]);
@@ -447,6 +490,18 @@ void ParseOptions(int argc, char** argv, RunOptions* run, Replay* replay) {
     UsageError("--paired pairs the games of --self-play", "");
   if (run->selfPlayGames > 0 && (run->replayPath != nullptr || run->recordPath != nullptr))
     UsageError("--self-play plays without a screen: it neither records nor replays", "");
+  // The joined terminal plays the host's game: only its own screen's colours are its choice.
+  if (run->joinAddress != nullptr && run->gameOption)
+    RefuseAlone(
+        "--join takes player 1's seat of a game hosted elsewhere: of the other "
+        "options it takes only --color");
+  bool computer =
+      run->game.kinds[0] != KIND_HUMAN || run->game.kinds[1] != KIND_HUMAN || run->game.sidesGiven;
+  if (run->host && (computer || run->replayPath != nullptr || run->selfPlayGames > 0 ||
+                    run->listDeck != nullptr))
+    RefuseAlone(
+        "--host seats two people at two terminals: it takes no --computer, --players, "
+        "--replay, --self-play or --list-deck");
 }
 
 [[noreturn]] void RunSelfPlayTable(const RunOptions& run) {
@@ -479,6 +534,15 @@ void StartRecord(const RunOptions& run) {
   // The one seeding of a run: from the clock, or the value --seed or the replay fixes.
   if (!run.seeded) run.seed = ClockSeed();
   if (run.selfPlayGames > 0) RunSelfPlayTable(run);
+  if (run.host) {
+    char reason[kProblemCapacity];
+    if (!HostStart(run.hostAddress, reason, kProblemCapacity)) {
+      BoundedText line{reason, kProblemCapacity, static_cast<int>(strlen(reason))};
+      Put(line, "\n");
+      Say(STDERR_FILENO, reason);
+      Shutdown(2);
+    }
+  }
   if (run.recordPath != nullptr) StartRecord(run);
   if (run.replayPath != nullptr) ConReplayInput(replay.input, replay.inputLength);
   if (run.replayPath != nullptr) PlayFilesFromReplay(&replay);
@@ -492,6 +556,9 @@ void StartRecord(const RunOptions& run) {
   }
   StartSolo(game.kinds[0], game.kinds[1], game.watching, game.think[0], run.seed);
   SetThinkOf(1, game.think[1]);
+  // Two screens: player 1's questions go to the joined terminal, behind the auto-pass.
+  if (run.host) HostInstall();
+  if (run.twoScreenReplay) SetSeats(SEATS_REPLAY);
   // A replay holds the computer's answers as it gave them: they are played back, not thought
   // again.
   if (run.replayPath != nullptr) SoloReplaysAnswers();
@@ -507,6 +574,7 @@ Replay replay;
 
 int main(int argc, char** argv) {
   ParseOptions(argc, argv, &options, &replay);
+  if (options.joinAddress != nullptr) RunJoiner(options.joinAddress, options.game.colour);
   ConStartTerminal(options.game.colour);
   Run(options, replay);
 }

@@ -46,7 +46,9 @@ RemoteScreen remote;
 uint8_t writeMask = kAllScreens;  // the screens written to now
 uint8_t typedShownOn;             // the screens a keyboard's answer is written on
 uint8_t givenShownOn;             // the screens the answer being given is written on
-void (*shutdownWork)(int code);
+constexpr int kMostShutdownWork = 4;
+void (*shutdownWork[kMostShutdownWork])(int code);
+int shutdownWorkCount;
 void (*endingWork)();
 
 // An answer given by the answer source, served before the keyboard's bytes.
@@ -343,11 +345,8 @@ void ConSetExitHook(void (*hook)(int code)) {
 }
 
 void Shutdown(int code) {
-  if (shutdownWork != nullptr) {
-    void (*work)(int) = shutdownWork;
-    shutdownWork = nullptr;  // once, even when the work itself ends the program
-    work(code);
-  }
+  // The latest first; each once, even when the work itself ends the program.
+  while (shutdownWorkCount > 0) shutdownWork[--shutdownWorkCount](code);
   // The shell's prompt begins on a line of its own, not after the last question.
   if (TermOutputIsTerminal() && !atLineStart) ConLineEnd();
   ConFlush();
@@ -547,7 +546,7 @@ void ShowTypedAnswer(const uint8_t* text, int length, bool line) {
   if (typedShownOn == 0 || muted || !remote.attached) return;
   uint8_t key = text[0];
   uint8_t mask = writeMask;
-  writeMask = typedShownOn;
+  writeMask = typedShownOn & mask;  // where the question itself was written
   ConWriteBytes(line ? text : &key, line ? length : 1);
   if (line) ConLineEnd();
   writeMask = mask;
@@ -633,8 +632,11 @@ void ConShowTypedAnswersOn(uint8_t screens) {
   typedShownOn = screens;
 }
 
-void ConSetShutdownWork(void (*work)(int code)) {
-  shutdownWork = work;
+void ConAddShutdownWork(void (*work)(int code)) {
+  for (int i = 0; i < shutdownWorkCount; ++i) {
+    if (shutdownWork[i] == work) return;
+  }
+  if (shutdownWorkCount < kMostShutdownWork) shutdownWork[shutdownWorkCount++] = work;
 }
 
 void ConSetEndingWork(void (*work)()) {

@@ -162,8 +162,9 @@ void ConShowTypedAnswersOn(uint8_t screens);
 // Called by the answer source while it gives an answer: it is written only on screens.
 void ConGivenAnswerShownOn(uint8_t screens);
 
-// Work done once at the start of Shutdown (told the code), before the output is flushed.
-void ConSetShutdownWork(void (*work)(int code));
+// Work done once at the start of Shutdown (told the code), before the output is flushed; the
+// work added last is done first. Adding the same work again changes nothing.
+void ConAddShutdownWork(void (*work)(int code));
 // Async-signal-safe work a signal that ends the program does first (after the record's).
 void ConSetEndingWork(void (*work)());
 

@@ -50,6 +50,7 @@ bool inEnded;
 int (*waitFds)(struct pollfd*, int);
 void (*waitServe)(const struct pollfd*, int);
 constexpr int kMostWaitFds = 16;
+constexpr int kWaitTick = 250;  // milliseconds
 
 // Waits until standard input has a byte (or its end), serving the wait work meanwhile.
 void WaitForInput() {
@@ -59,17 +60,11 @@ void WaitForInput() {
     int count = waitFds(entries + 1, kMostWaitFds);
     if (count < 0) count = 0;
     entries[0] = {STDIN_FILENO, POLLIN, 0};
-    int ready = poll(entries, static_cast<nfds_t>(count + 1), -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (count > 0 && waitServe != nullptr) {
-      bool any = false;
-      for (int i = 1; i <= count; ++i) any = any || entries[i].revents != 0;
-      if (any) waitServe(entries + 1, count);
-    }
-    if (entries[0].revents != 0) return;
+    // The work is served at least every kWaitTick, so that its own deadlines pass.
+    int ready = poll(entries, static_cast<nfds_t>(count + 1), count > 0 ? kWaitTick : -1);
+    if (ready < 0 && errno != EINTR) return;
+    if (count > 0 && waitServe != nullptr) waitServe(entries + 1, count);
+    if (ready > 0 && entries[0].revents != 0) return;
   }
 }
 

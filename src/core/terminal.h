@@ -36,7 +36,8 @@ void TermWrite(const char* bytes, size_t length);
 int TermReadByte();
 
 // Other descriptors served while the program waits for its keyboard: fds fills at most
-// capacity entries and returns how many; serve is called with them once poll saw any ready.
+// capacity entries and returns how many; serve is called with them (their revents set) after
+// each poll, which ends at the latest every quarter second.
 struct pollfd;
 void TermSetWaitWork(int (*fds)(struct pollfd* entries, int capacity),
                      void (*serve)(const struct pollfd* entries, int count));

@@ -272,7 +272,7 @@ void RunSession() {
     SetUpPlayer(1);
     if (Seats().ownAutoSave) {
       decksUnsaved = true;
-      ConSetShutdownWork(AutoSaveOnShutdown);
+      ConAddShutdownWork(AutoSaveOnShutdown);
     } else {
       AutoSaveDecks();
     }

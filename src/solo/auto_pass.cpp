@@ -84,8 +84,10 @@ void StartPersonSide(PlayerKind kind0, PlayerKind kind1, AutoPassMode mode, bool
   bool watching = kind0 != KIND_HUMAN && kind1 != KIND_HUMAN;
   if (againstComputer) {
     SetSeats(kind0 == KIND_HUMAN ? SEATS_COMPUTER_1 : SEATS_COMPUTER_0);
-  } else {
-    SetSeats(watching ? SEATS_WATCHING : SEATS_HOT_SEAT);
+  } else if (watching) {
+    SetSeats(SEATS_WATCHING);
+  } else if (Seats().mode != SEATS_TWO_SCREENS && Seats().mode != SEATS_REPLAY) {
+    SetSeats(SEATS_HOT_SEAT);  // two people: at one screen unless seated at two
   }
   for (int p = 0; p < 2; ++p) {
     bool person = kinds[p] == KIND_HUMAN;
