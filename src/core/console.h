@@ -153,7 +153,8 @@ void ConRemoteColoursUnknown();
 // Output goes to screens (kLocalScreen, kRemoteScreen or both) from now on; returns the mask
 // it replaces, to be given back.
 uint8_t ConWriteTo(uint8_t screens);
-// The screens written to now, of those there are.
+// The screens written to now, of those there are (for working out a mask; give back the one
+// ConWriteTo returns).
 uint8_t ConScreensWritten();
 
 // An answer typed at the keyboard is also written on screens, as a given answer is, for the

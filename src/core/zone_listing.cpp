@@ -149,15 +149,15 @@ void WriteCardDescription(int p, int c) {
 void WriteDrawnNumber(int p, long number, int width) {
   uint8_t written = ConScreensWritten();
   uint8_t blind = static_cast<uint8_t>(written & ~ScreensSeeing(p));
-  if (blind != 0) {
-    ConWriteTo(blind);
-    ConWrite("", width > kHiddenNumberWidth ? width : kHiddenNumberWidth);
-  }
-  if ((written & ~blind) != 0) {
-    ConWriteTo(static_cast<uint8_t>(written & ~blind));
+  if (blind == 0) {
     ConWriteInt(number, width);
+    return;
   }
-  ConWriteTo(written);
+  uint8_t saved = ConWriteTo(blind);
+  ConWrite("", width > kHiddenNumberWidth ? width : kHiddenNumberWidth);
+  ConWriteTo(static_cast<uint8_t>(written & ~blind));
+  ConWriteInt(number, width);
+  ConWriteTo(saved);
 }
 
 namespace {
@@ -298,8 +298,9 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
   uint8_t blind = 0;
   if (zone == ZONE_HAND)
     blind = forcedBlind ? written : static_cast<uint8_t>(written & ~ScreensSeeing(p));
+  uint8_t saved = ConScreensWritten();
   if (blind != 0) {
-    ConWriteTo(blind);
+    saved = ConWriteTo(blind);
     WriteBlindHand(isPlayer0, p, filter);
     ConWriteTo(static_cast<uint8_t>(written & ~blind));
   }
@@ -321,5 +322,5 @@ void ListZone(bool isPlayer0, int p, int zone, int filter) {
     ConLineEnd();
   });
   WriteListingFooter(listedCount);
-  ConWriteTo(written);
+  if (blind != 0) ConWriteTo(saved);
 }

@@ -187,22 +187,22 @@ void SetUpPlayer(int p) {
   uint8_t written = ConScreensWritten();
   uint8_t shown = written & Seats().setUpOn[p];
   uint8_t others = static_cast<uint8_t>(written & ~shown);
-  if (others != 0) {
-    ConWriteTo(others);
-    SetPlayerColour(p == 0);
-    ConWrite("Player ");
-    ConWriteInt(p);
-    WriteLine(" is setting up.");
+  if (others == 0) {
+    SetUpPlayerHere(p);
+    return;
   }
+  uint8_t saved = ConWriteTo(others);
+  SetPlayerColour(p == 0);
+  ConWrite("Player ");
+  ConWriteInt(p);
+  WriteLine(" is setting up.");
   ConWriteTo(shown);
   SetUpPlayerHere(p);
-  if (others != 0) {
-    ConWriteTo(others);
-    SetPlayerColour(p == 0);
-    ConWriteStr(players[p].name);
-    WriteLine(" is ready.");
-  }
-  ConWriteTo(written);
+  ConWriteTo(others);
+  SetPlayerColour(p == 0);
+  ConWriteStr(players[p].name);
+  WriteLine(" is ready.");
+  ConWriteTo(saved);
 }
 
 void RunTurn() {
