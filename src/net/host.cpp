@@ -65,6 +65,8 @@ Message scratch;
 
 char history[kHistoryCapacity];
 size_t historyWritten;  // every byte the joined screen was given, counted from the start
+size_t lastClear;       // where the joined screen was last cleared (a turn's start), in that count
+bool anyClear;
 
 Job job;
 uint32_t nextSerial = 1;
@@ -122,7 +124,15 @@ void QueueToPeer(uint8_t type, const uint8_t* payload, size_t length) {
 }
 
 void KeepHistory(const char* bytes, size_t length) {
-  for (size_t i = 0; i < length; ++i) history[(historyWritten + i) % kHistoryCapacity] = bytes[i];
+  static const char kClearSequence[] = "\x1b[2J";
+  constexpr size_t kClearLength = sizeof kClearSequence - 1;
+  for (size_t i = 0; i < length; ++i) {
+    history[(historyWritten + i) % kHistoryCapacity] = bytes[i];
+    if (i + kClearLength <= length && memcmp(bytes + i, kClearSequence, kClearLength) == 0) {
+      lastClear = historyWritten + i;
+      anyClear = true;
+    }
+  }
   historyWritten += length;
 }
 
@@ -141,8 +151,9 @@ bool Flag(uint8_t flag) {
   return (peerFlags & flag) != 0;
 }
 
-// The screen written again for a player who joins again: cleared, then the latest output
-// from a line's start (all of it, when it all still fits), the question waited on included.
+// The screen written again for a player who joins again: cleared, then the output since the
+// screen was last cleared (the turn's start), else the latest from a line's start (all of it,
+// when it all still fits), the question waited on included.
 void SendHistory() {
   if (Flag(SCREEN_OUTPUT_TERMINAL) || Flag(SCREEN_COLOUR)) {
     static const char kClear[] = "\x1b[0m\x1b[2J\x1b[H";
@@ -153,6 +164,7 @@ void SendHistory() {
     while (first < historyWritten && history[first % kHistoryCapacity] != '\n') ++first;
     if (first < historyWritten) ++first;
   }
+  if (anyClear && lastClear >= first) first = lastClear;
   uint8_t chunk[kMaxPayload];
   while (first < historyWritten && peerFd >= 0) {
     size_t length = 0;
