@@ -713,6 +713,9 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
     }
     byte = RecordedByte(ReadByte());  // an unfinished last line still counts as a line
   }
+  // The record (and whoever keeps the input) gets the line end the input never gave, so that
+  // what is answered after it is not read as more of this line.
+  if (byte < 0) RecordedByte('\n');
   if (kept > 0 && kept <= capacity && text[kept - 1] == '\r') --kept;
   // A carriage return before the line end is no part of the line.
   lastLineCut = dropped > 1 || (dropped == 1 && lastDropped != '\r');

@@ -695,6 +695,13 @@ bool RecordFull() {
   return live.limit != LIMIT_NONE;
 }
 
+bool RecordIsFile(unsigned long device, unsigned long inode) {
+  struct stat info;
+  if (live.fd < 0 || fstat(live.fd, &info) != 0) return false;
+  return static_cast<unsigned long>(info.st_dev) == device &&
+         static_cast<unsigned long>(info.st_ino) == inode;
+}
+
 bool RecordActive() {
   return live.fd >= 0;
 }

@@ -57,6 +57,10 @@ bool RecordStart(const char* path, uint64_t seed, const char* const* options, in
 // Input bytes the game has just consumed. Kept in a fixed buffer; never allocates.
 void RecordInput(const uint8_t* bytes, int length);
 
+// Whether the file with this device and inode numbers is the record being written (a save
+// over it would destroy it).
+bool RecordIsFile(unsigned long device, unsigned long inode);
+
 // Writes what the buffer holds to the file; nothing when it is empty. The console calls it
 // with every flush of its output, so the file is current whenever the game waits.
 void RecordFlush();

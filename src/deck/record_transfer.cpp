@@ -427,6 +427,12 @@ bool SaveToDisk(const char* path, const uint8_t image[kDeckFileSize], BoundedTex
   struct stat old;
   bool replacing = false;
   if (!MayReplace(target, &old, &replacing, line)) return false;
+  // The session record is being written there: a deck over it would end the record unseen.
+  if (replacing && RecordIsFile(static_cast<unsigned long>(old.st_dev),
+                                static_cast<unsigned long>(old.st_ino))) {
+    Put(line, "it is the session record being written.");
+    return false;
+  }
   RemoveStaleTempFiles(target);
   char temp[kTempPathCapacity];
   int fd = CreateTempFile(target, temp, line);
