@@ -97,8 +97,8 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
   BoundedText line = StartText(text, kProblemCapacity);
   Put(line, "vellumar: ");
   Put(line, problem);
-  PutOutsideText(line, what);
-  Put(line, "\n");
+  PutQuotedWord(line, what);
+  PutLineEnd(line);
   Say(STDERR_FILENO, text);
   Say(STDERR_FILENO, kUsage);
   exit(2);
@@ -110,7 +110,7 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
   BoundedText line = StartText(text, kProblemCapacity);
   Put(line, "vellumar: ");
   Put(line, problem);
-  Put(line, "\n");
+  PutLineEnd(line);
   Say(STDERR_FILENO, text);
   exit(2);
 }
@@ -119,11 +119,11 @@ constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer 
   char text[kProblemCapacity];
   BoundedText line = StartText(text, kProblemCapacity);
   Put(line, "vellumar: replay file ");
-  PutOutsideText(line, path);
+  PutQuotedWord(line, path);
   Put(line, " refused: ");
   Put(line, problem);
-  PutOutsideText(line, what);
-  Put(line, "\n");
+  PutQuotedWord(line, what);
+  PutLineEnd(line);
   Say(STDERR_FILENO, text);
   exit(2);
 }
@@ -265,13 +265,26 @@ const char* FileValue(const char* option, const char* value) {
   return value;
 }
 
-void SayVersion() {
+// Writes text on standard output and ends: status 0, or 1 with a line on standard error when
+// it could not be written (a full disk, a closed pipe).
+[[noreturn]] void SayOrFail(const char* text) {
+  if (WriteAll(STDOUT_FILENO, text, strlen(text))) exit(0);
+  char problem[kProblemCapacity];
+  BoundedText line = StartText(problem, kProblemCapacity);
+  Put(line, "vellumar: write error: ");
+  Put(line, strerror(errno));
+  PutLineEnd(line);
+  Say(STDERR_FILENO, problem);
+  exit(1);
+}
+
+[[noreturn]] void SayVersion() {
   char text[kProblemCapacity];
   BoundedText line = StartText(text, kProblemCapacity);
   Put(line, "vellumar ");
   Put(line, kVersionTag);  // the version the quit screen names
   Put(line, "\n");
-  Say(STDOUT_FILENO, text);
+  SayOrFail(text);
 }
 
 // Applies option code with its value ("" for an option that takes none, or whose value is
@@ -280,11 +293,9 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
   GameSettings& game = run->game;
   switch (code) {
     case OPT_HELP:
-      Say(STDOUT_FILENO, kHelp);
-      exit(0);
+      SayOrFail(kHelp);
     case OPT_VERSION:
       SayVersion();
-      exit(0);
     case OPT_SEED:
       if (!ParseUnsigned(value, &run->seed)) BadOption("--seed needs a whole number, not: ", value);
       run->seeded = true;
@@ -390,7 +401,7 @@ void KeepForRecord(const OptionRow& row, const char* value, RunOptions* run) {
   if (strncmp(word, "--", 2) != 0) {
     const char letter[2] = {static_cast<char>(shortOption), '\0'};
     Put(line, "invalid option -- '");
-    PutOutsideText(line, letter);
+    PutQuotedWord(line, letter);
     Put(line, "'");
     UsageError(text, "");
   }
@@ -414,7 +425,7 @@ void KeepForRecord(const OptionRow& row, const char* value, RunOptions* run) {
     Put(line, "' doesn't allow an argument");
   } else if (matchCount > 1) {
     Put(line, "option '");
-    PutOutsideText(line, word);
+    PutQuotedWord(line, word);
     Put(line, "' is ambiguous; possibilities:");
     for (int i = 0; i < matchCount; ++i) {
       Put(line, " '--");
@@ -423,7 +434,7 @@ void KeepForRecord(const OptionRow& row, const char* value, RunOptions* run) {
     }
   } else {
     Put(line, "unrecognized option '");
-    PutOutsideText(line, word);
+    PutQuotedWord(line, word);
     Put(line, "'");
   }
   UsageError(text, "");
@@ -459,7 +470,7 @@ void ParseWords(int count, char** words, RunOptions* run) {
     char text[kProblemCapacity];
     BoundedText line = StartText(text, kProblemCapacity);
     Put(line, "extra operand '");
-    PutOutsideText(line, words[optind]);
+    PutQuotedWord(line, words[optind]);
     Put(line, "'");
     UsageError(text, "");
   }
@@ -520,10 +531,10 @@ void StartRecord(const RunOptions& run) {
   char text[kProblemCapacity];
   BoundedText line = StartText(text, kProblemCapacity);
   Put(line, "vellumar: cannot write the session record ");
-  PutOutsideText(line, run.recordPath);
+  PutQuotedWord(line, run.recordPath);
   Put(line, ": ");
   Put(line, strerror(errno));
-  Put(line, "\n");
+  PutLineEnd(line);
   Say(STDERR_FILENO, text);
   Shutdown(2);
 }

@@ -1,14 +1,19 @@
 // Faults found from outside, each mended: what a record keeps of a line the input left
 // unfinished, and the other ones below.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/session_record.h"
 #include "deck/record_transfer.h"
 #include "support/play_fixtures.h"
+#include "support/process.h"
 #include "support/session.h"
 
 namespace {
@@ -62,6 +67,71 @@ TEST(MendedFaults, ASaveNeverWritesOverTheLiveRecord) {
   char problem[kReplayProblemCapacity];
   ASSERT_TRUE(LoadReplay("auto1.dec", &replay, problem)) << problem;
   EXPECT_EQ(replay.fileCount, 2);  // the refused save and the other, as the record tells them
+}
+
+// The binary with option, its output on /dev/full: its exit status and standard error.
+ProcessResult RunIntoAFullDisk(const char* option) {
+  ProcessResult result{"", "", -1};
+  int err[2];
+  if (pipe(err) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int full = open("/dev/full", O_WRONLY);
+    dup2(full, STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close(err[0]);
+    execl(VELLUMAR_BINARY, VELLUMAR_BINARY, option, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  char buffer[512];
+  ssize_t got;
+  while ((got = read(err[0], buffer, sizeof buffer)) > 0)
+    result.errors.append(buffer, static_cast<size_t>(got));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// --help and --version whose output cannot be written say so and end with status 1.
+TEST(MendedFaults, HelpAndVersionReportAFailedWrite) {
+  for (const char* option : {"--help", "--version"}) {
+    ProcessResult r = RunIntoAFullDisk(option);
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.errors, "vellumar: write error: No space left on device\n") << option;
+  }
+}
+
+// A refusal keeps its reason and its line end however long the word it quotes: the word is
+// shortened, with its length.
+TEST(MendedFaults, ErrorLinesKeepTheirReasonAndEndWhateverTheWord) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const std::string digits(100000, '9');
+  const std::string name(5000, 'a');
+  const Case cases[] = {
+      {{"--seed", digits},
+       "vellumar: --seed needs a whole number, not: " + digits.substr(0, 60) +
+           "... (100000 bytes)"},
+      {{"--record", name},
+       "vellumar: cannot write the session record " + name.substr(0, 60) +
+           "... (5000 bytes): File name too long"},
+      {{"--colour-wrong"}, "vellumar: unrecognized option '--colour-wrong'"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult r = RunGame(c.args, "");
+    EXPECT_EQ(r.status, 2);
+    size_t end = r.errors.find('\n');
+    ASSERT_NE(end, std::string::npos) << r.errors.substr(0, 200);
+    EXPECT_EQ(r.errors.substr(0, end), c.firstLine);
+    if (c.args[0] != "--record") {
+      EXPECT_EQ(r.errors.substr(end + 1, 6), "Usage:");
+    }
+  }
 }
 
 }  // namespace

@@ -23,3 +23,28 @@ void PutOutsideText(BoundedText& line, const char* text) {
     left -= static_cast<size_t>(piece);
   }
 }
+
+void PutQuotedWord(BoundedText& line, const char* word) {
+  size_t length = std::strlen(word);
+  if (length <= static_cast<size_t>(kLongestQuoted)) {
+    PutOutsideText(line, word);
+    return;
+  }
+  constexpr int kShownBeginning = kLongestQuoted - 20;
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(word);
+  int shown = kShownBeginning;
+  while (shown > 1 && (at[shown] & 0xC0) == 0x80) --shown;  // no character cut in two
+  char safe[kPieceCapacity];
+  SafeText(at, shown, safe, kPieceCapacity);
+  Put(line, safe);
+  Put(line, "... (");
+  PutInt(line, static_cast<long>(length));
+  Put(line, " bytes)");
+}
+
+void PutLineEnd(BoundedText& line) {
+  if (line.capacity < 2) return;
+  if (line.used >= line.capacity - 1) line.used = line.capacity - 2;
+  line.text[line.used++] = '\n';
+  line.text[line.used] = '\0';
+}

@@ -7,3 +7,12 @@
 
 // Appends text to line with every control byte, C1 control and byte outside UTF-8 made '?'.
 void PutOutsideText(BoundedText& line, const char* text);
+
+// A word quoted in such a line: as PutOutsideText, but a word longer than kLongestQuoted bytes
+// is shortened to its beginning, "..." and its length ("(5000 bytes)"), so the line keeps its
+// reason and its end whatever was typed.
+constexpr int kLongestQuoted = 80;
+void PutQuotedWord(BoundedText& line, const char* word);
+
+// Ends the line with a line end, in place of its last byte when it is full.
+void PutLineEnd(BoundedText& line);
