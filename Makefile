@@ -5,6 +5,8 @@ CMAKE_FLAGS ?=
 # `make install PREFIX=... DESTDIR=...`: where the program, its manual page and documents go.
 PREFIX ?= /usr/local
 DESTDIR ?=
+# A relative PREFIX names a folder below this one, for install and uninstall alike.
+PREFIX_PATH = $(abspath $(PREFIX))
 
 .PHONY: play build test install uninstall soak fuzz bench bench-solo clean format
 
@@ -13,19 +15,21 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar
 
+# The game's own statuses are no failure of the build: 0 (no other game) and 1 (quit, or the
+# game ended early); anything else (a wrong option, a signal) is passed on.
 play: build
-	./$(BUILD)/vellumar
+	@./$(BUILD)/vellumar $(ARGS); status=$$?; [ $$status -le 1 ] || exit $$status
 
 # The optimised game, bin/vellumar, with share/man/man6/vellumar.6 and share/doc/vellumar/
 # (README.md, how-to-play.md) under $(DESTDIR)$(PREFIX), by the install rules of CMakeLists.txt.
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX_PATH)"
 
 # The same paths the install rules write, and the documents' folder once it is empty.
 uninstall:
-	rm -f "$(DESTDIR)$(PREFIX)/bin/vellumar" "$(DESTDIR)$(PREFIX)/share/man/man6/vellumar.6"
-	rm -f "$(DESTDIR)$(PREFIX)/share/doc/vellumar/README.md" "$(DESTDIR)$(PREFIX)/share/doc/vellumar/how-to-play.md"
-	rmdir "$(DESTDIR)$(PREFIX)/share/doc/vellumar" 2>/dev/null || true
+	rm -f "$(DESTDIR)$(PREFIX_PATH)/bin/vellumar" "$(DESTDIR)$(PREFIX_PATH)/share/man/man6/vellumar.6"
+	rm -f "$(DESTDIR)$(PREFIX_PATH)/share/doc/vellumar/README.md" "$(DESTDIR)$(PREFIX_PATH)/share/doc/vellumar/how-to-play.md"
+	rmdir "$(DESTDIR)$(PREFIX_PATH)/share/doc/vellumar" 2>/dev/null || true
 
 # The tests link the checked, sanitized game; `make test CMAKE_FLAGS=-DVELLUMAR_CHECKED=ON`
 # also checks the game binary the pseudo-terminal tests run.

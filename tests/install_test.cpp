@@ -172,6 +172,25 @@ TEST_F(Install, PutsTheProgramItsPageAndItsDocumentsUnderDestdirAndUninstallTake
   if (!rendered) GTEST_SKIP() << "neither groff nor man is installed: the page was not rendered";
 }
 
+// A relative PREFIX names a folder below the source folder for `make install` (which gives
+// cmake its absolute path) and for `make uninstall` alike.
+TEST_F(Install, UninstallTakesARelativePrefixAsInstallDoes) {
+  const std::string relative = "relative-prefix";
+  const std::string absolute = std::string(VELLUMAR_SOURCE_DIR) + "/" + relative;
+  CommandResult install =
+      RunCommand("DESTDIR=" + Quoted(destdir) + " " + Quoted(VELLUMAR_CMAKE) + " --install " +
+                 Quoted(VELLUMAR_BUILD_DIR) + " --prefix " + Quoted(absolute));
+  ASSERT_EQ(install.status, 0) << install.output;
+  const std::string installed = destdir + absolute + "/bin/vellumar";
+  ASSERT_TRUE(Exists(installed));
+  CommandResult uninstall = RunCommand(
+      "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C " + Quoted(VELLUMAR_SOURCE_DIR) +
+      " uninstall DESTDIR=" + Quoted(destdir) + " PREFIX=" + relative);
+  ASSERT_EQ(uninstall.status, 0) << uninstall.output;
+  EXPECT_FALSE(Exists(installed)) << "left after uninstall";
+  EXPECT_FALSE(Exists(destdir + absolute + "/share/man/man6/vellumar.6"));
+}
+
 namespace {
 
 bool InOptionWord(char c) {
