@@ -134,4 +134,23 @@ TEST(MendedFaults, ErrorLinesKeepTheirReasonAndEndWhateverTheWord) {
   }
 }
 
+// A replay on a terminal writes the lines it reads where the terminal once echoed them; into a
+// pipe it writes what the recorded session wrote, nothing more.
+TEST(MendedFaults, AReplayOnATerminalShowsTheTypedLines) {
+  ScratchFolder folder;
+  ProcessResult recorded =
+      RunGame({"--seed", "2", "--color=never", "--record", "typed.replay"}, "yAnn\nx0\n1\n1\nyyn");
+  ASSERT_EQ(recorded.status, 1) << recorded.errors;
+  ProcessResult piped = RunGame({"--replay", "typed.replay"}, "");
+  EXPECT_EQ(piped.output, recorded.output);
+  GameSetUp terminal;
+  terminal.onTerminal = true;
+  terminal.environment = {"TERM=dumb"};  // no colours, no clearing: the text as it is
+  GameProcess game = StartGame({"--replay", "typed.replay"}, terminal);
+  ReadToEnd(game);
+  WaitForGame(game);
+  EXPECT_NE(game.screen.find("Player 0's name is Ann\r\n"), std::string::npos) << game.screen;
+  EXPECT_NE(game.screen.find("(25 or 60)[0-default]?0\r\n"), std::string::npos) << game.screen;
+}
+
 }  // namespace

@@ -28,7 +28,8 @@ int emittedBack = -1;
 bool atLineStart = true;
 bool lastLineCut;  // the last line read was longer than its reader kept
 void (*exitHook)(int);
-bool muted;  // nothing is written, nothing delays
+bool muted;              // nothing is written, nothing delays
+bool replayEchoesLines;  // a replay on a terminal writes the lines it reads as typed
 
 // A second screen: another player's terminal, fed through a sink. It has its own buffer and
 // colours (its terminal may want none), and sees only what the screens written to name.
@@ -333,6 +334,8 @@ void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, 
 }
 
 void ConReplayInput(const uint8_t* input, size_t length) {
+  // On a terminal the lines typed then were echoed by it: a replay there writes them itself.
+  replayEchoesLines = TermOutputIsTerminal();
   TermSetInputBytes(input, length);
 }
 
@@ -721,6 +724,13 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   lastLineCut = dropped > 1 || (dropped == 1 && lastDropped != '\r');
   *length = kept;
   if (typed) ShowTypedAnswer(text, kept, true);
+  if (typed && replayEchoesLines && !muted) {
+    uint8_t shown = writeMask;
+    writeMask = writeMask & kLocalScreen;
+    ConWriteBytes(text, kept);
+    ConLineEnd();
+    writeMask = shown;
+  }
   if (TermInputIsTerminal()) {  // the echoed Enter ended the screen line
     atLineStart = true;
     if (!muted) LineEnded(false);
