@@ -153,4 +153,23 @@ TEST(MendedFaults, AReplayOnATerminalShowsTheTypedLines) {
   EXPECT_NE(game.screen.find("(25 or 60)[0-default]?0\r\n"), std::string::npos) << game.screen;
 }
 
+// Against the computer no file holds the computer's hand or library during the game: both
+// automatic saves are written when the game ends (here, when it is quit).
+TEST(MendedFaults, TheComputersDeckIsSavedOnlyOnceTheGameEnds) {
+  ScratchFolder folder;
+  GameProcess game = StartGame({"--computer=1", "--think=4", "--seed", "6", "--color=never"});
+  ASSERT_TRUE(Send(game, StartAndSetUpBothPlayers().substr(0, PlayerSetUpKeys().size() + 1)));
+  ASSERT_TRUE(ReadUntil(game, "Choose Q,E,S,T,C, ,0..9 ->")) << game.screen;
+  ProcessResult during = RunGame({"--list-deck", "auto2.dec"}, "");
+  EXPECT_EQ(during.status, 2) << during.output;
+  EXPECT_EQ(during.output, "");
+  ASSERT_TRUE(Send(game, "Q"));
+  ReadToEnd(game);
+  EXPECT_EQ(WaitForGame(game), 1);
+  EXPECT_NE(game.screen.find("Auto save two deck."), std::string::npos);
+  ProcessResult after = RunGame({"--list-deck", "auto2.dec"}, "");
+  EXPECT_EQ(after.status, 0) << after.errors;
+  EXPECT_NE(after.output.find("Computer"), std::string::npos);
+}
+
 }  // namespace

@@ -38,7 +38,8 @@ struct SeatRow {
   uint8_t seesHidden[2];  // the screens that show player p's hidden cards
   uint8_t setUpOn[2];     // the screens player p's set-up is shown on; the rest get one line
   bool ownDeckFiles;      // a player's set-up saves and loads only his own record
-  bool ownAutoSave;       // each player's automatic save is written on his own side, at the end
+  bool ownAutoSave;       // the automatic saves are written at the game's end (or when the
+                          // program leaves), each on its own player's side
   KeyboardRule keyboard;
 };
 
