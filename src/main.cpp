@@ -44,10 +44,13 @@ constexpr const char* kUsage =
 
 constexpr const char* kHelp =
     "Usage: vellumar [OPTION]...\n"
-    "A two-player hot-seat duel of randomly invented cards, for the colour terminal.\n"
+    "A two-player duel of randomly invented cards, for the colour terminal: two people\n"
+    "at one keyboard (hot-seat), a person against the computer (--computer, at three\n"
+    "levels), the computer against itself to watch, or two people at two terminals\n"
+    "(--host and --join), each hand private.\n"
     "\n"
-    "  --seed N            seed the random generator with N (a whole number 0 and up),\n"
-    "                      so the same keys replay the same session\n"
+    "  --seed N            seed the random generator with N (a whole number from 0 to\n"
+    "                      18446744073709551615), so the same keys replay the same session\n"
     "  --color=WHEN        colour the output: auto (default), always or never\n"
     "  --list-deck FILE    check a deck file and print its deck listing, then exit\n"
     "  --record FILE       write the session into the replay file FILE as it is played:\n"
@@ -55,25 +58,26 @@ constexpr const char* kHelp =
     "  --replay FILE       play the session recorded in FILE again, with its seed, options\n"
     "                      and input, and stop where the recording ends\n"
     "  --computer=WHO      the computer plays player 0, player 1, or both (to watch)\n"
-    "  --think=N           continuations the computer plays out per decision\n"
-    "                      (default 256); its choices depend only on the seed.\n"
+    "  --think=N           continuations the computer plays out per decision, from 1 to\n"
+    "                      100000 (default 256); its choices depend only on the seed.\n"
     "                      --think=A,B: A for player 0 (or side A), B for player 1\n"
     "  --level=LEVEL       the computer's strength: easy (think 16), normal (256)\n"
     "                      or hard (2048)\n"
-    "  --jobs=N            thinking copies the computer uses (default: the processors\n"
-    "                      it may run on, at most 16); its choices stay the same\n"
+    "  --jobs=N            thinking copies the computer uses, from 1 to 16 (default: the\n"
+    "                      processors it may run on, at most 16); its choices stay the same\n"
     "  --auto-pass=WHEN    pass a person's menu by itself when nothing can be done:\n"
     "                      no or yes (default: yes against the computer, no otherwise)\n"
-    "  --delay=MS          pause MS milliseconds after each watched turn (default 1500;\n"
-    "                      no pause when the output is no terminal)\n"
+    "  --delay=MS          pause MS milliseconds, from 0 to 60000, after each watched\n"
+    "                      turn (default 1500; no pause when the output is no terminal)\n"
     "  --host[=ADDRESS]    host a game on two screens: player 0 plays here, player 1 joins\n"
     "                      from another terminal at the Unix socket ADDRESS (default: a\n"
     "                      fresh one in a folder only you may enter) with the join code\n"
     "                      shown here\n"
     "  --join=ADDRESS      take player 1's seat of the game hosted at ADDRESS; the join\n"
     "                      code is asked for (or taken from VELLUMAR_JOIN_CODE)\n"
-    "  --self-play=N       play N games without a screen and print a table of wins,\n"
-    "                      turns, decisions, thinking time and games per second\n"
+    "  --self-play=N       play N games, from 1 to 100000000, without a screen and print\n"
+    "                      a table of wins, turns, decisions, thinking time and games\n"
+    "                      per second\n"
     "  --players=A,B       the two sides of --self-play, each computer, greedy or\n"
     "                      random (default computer,greedy); they alternate who starts.\n"
     "                      Without --self-play: players 0 and 1 of a game to watch\n"
@@ -86,9 +90,11 @@ constexpr const char* kHelp =
     "shortened to any beginning no other option shares.\n"
     "\n"
     "Exit status: 0 when the players decline another game; 1 when the game is quit or ends\n"
-    "early (quit key, listing pause, stack overflow, end of input, or a negative answer to\n"
-    "\"Attack to block Creature No#\", the choice of an attacker's first blocker); 2 for a\n"
-    "wrong option or a refused deck file (or replay file).\n";
+    "early (quit key, listing pause, stack overflow, end of input, a negative answer to\n"
+    "\"Attack to block Creature No#\", the choice of an attacker's first blocker, or a\n"
+    "session record that can no longer be written), and when --help or --version cannot\n"
+    "be written; 2 for a wrong option, a refused deck file or replay file, a record that\n"
+    "cannot be started, or a game that cannot be hosted.\n";
 
 constexpr int kProblemCapacity = 512;  // one line about a wrong option; longer ones are cut
 
@@ -297,7 +303,8 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
     case OPT_VERSION:
       SayVersion();
     case OPT_SEED:
-      if (!ParseUnsigned(value, &run->seed)) BadOption("--seed needs a whole number, not: ", value);
+      if (!ParseUnsigned(value, &run->seed))
+        BadOption("--seed needs a whole number from 0 to 18446744073709551615, not: ", value);
       run->seeded = true;
       return;
     case OPT_COLOR:
@@ -336,7 +343,7 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
       return;
     case OPT_SELF_PLAY:
       if (!ParseCount(value, kMostGames, &run->selfPlayGames))
-        BadOption("--self-play needs a number of games from 1, not: ", value);
+        BadOption("--self-play needs a number of games from 1 to 100000000, not: ", value);
       return;
     case OPT_PLAYERS:
       if (!ParsePlayers(value, game.sides))

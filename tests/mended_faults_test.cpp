@@ -115,8 +115,8 @@ TEST(MendedFaults, ErrorLinesKeepTheirReasonAndEndWhateverTheWord) {
   const std::string name(5000, 'a');
   const Case cases[] = {
       {{"--seed", digits},
-       "vellumar: --seed needs a whole number, not: " + digits.substr(0, 60) +
-           "... (100000 bytes)"},
+       "vellumar: --seed needs a whole number from 0 to 18446744073709551615, not: " +
+           digits.substr(0, 60) + "... (100000 bytes)"},
       {{"--record", name},
        "vellumar: cannot write the session record " + name.substr(0, 60) +
            "... (5000 bytes): File name too long"},

@@ -18,6 +18,53 @@ std::string FirstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
+// The decimal text of a whole number one more or one less (no sign: 0 has no predecessor).
+std::string Neighbour(std::string number, int step) {
+  int i = static_cast<int>(number.size()) - 1;
+  if (step > 0) {
+    while (i >= 0 && number[i] == '9') number[i--] = '0';
+    if (i < 0) return "1" + number;
+    ++number[i];
+  } else {
+    while (i >= 0 && number[i] == '0') number[i--] = '9';
+    --number[i];
+    if (number.size() > 1 && number[0] == '0') number.erase(0, 1);
+  }
+  return number;
+}
+
+// Every numeric option's limits as --help writes them ("from A to B") are the ones the parser
+// holds: both ends are taken, one past either end is refused.
+TEST(Options, EveryLimitTheHelpWritesIsTheParsers) {
+  const std::string help = RunGame({"--help"}, "").output;
+  for (const char* option : {"--seed", "--think", "--jobs", "--delay", "--self-play"}) {
+    size_t at = help.find(std::string("\n  ") + option);
+    ASSERT_NE(at, std::string::npos) << option << " is not in --help";
+    size_t next = help.find("\n  -", at + 1);
+    std::istringstream words(help.substr(at, next - at));
+    std::vector<std::string> entry;
+    for (std::string word; words >> word;) entry.push_back(word);
+    std::string low, high;
+    for (size_t i = 0; i + 3 < entry.size() && high.empty(); ++i) {
+      if (entry[i] == "from" && entry[i + 2] == "to") {
+        low = entry[i + 1];
+        high = entry[i + 3];
+        while (!high.empty() && (high.back() < '0' || high.back() > '9')) high.pop_back();
+      }
+    }
+    ASSERT_FALSE(high.empty()) << option << " writes no limits";
+    auto status = [&](const std::string& value) {
+      return RunGame({std::string(option) + "=" + value, "--version"}, "").status;
+    };
+    EXPECT_EQ(status(low), 0) << option << "=" << low;
+    EXPECT_EQ(status(high), 0) << option << "=" << high;
+    EXPECT_EQ(status(Neighbour(high, 1)), 2) << option << " above " << high;
+    if (low != "0") {
+      EXPECT_EQ(status(Neighbour(low, -1)), 2) << option << " below " << low;
+    }
+  }
+}
+
 TEST(Options, VersionIsTheOneTheQuitScreenNames) {
   EXPECT_STREQ(kVersionTag, VELLUMAR_PROJECT_VERSION)
       << "CMake's project version follows the game's";
@@ -69,16 +116,19 @@ TEST(Options, WrongOptionsAreNamedTheWayGnuProgramsNameThemAndEndWithStatusTwo) 
       {{"--seed", "3", "extra"}, "vellumar: extra operand 'extra'"},
       {{"--", "--seed=3"}, "vellumar: extra operand '--seed=3'"},
       // A missing or wrong value is named with the option, as it always was.
-      {{"--seed"}, "vellumar: --seed needs a whole number, not: "},
-      {{"--seed=-1"}, "vellumar: --seed needs a whole number, not: -1"},
+      {{"--seed"}, "vellumar: --seed needs a whole number from 0 to 18446744073709551615, not: "},
+      {{"--seed=-1"},
+       "vellumar: --seed needs a whole number from 0 to 18446744073709551615, not: -1"},
       {{"--seed", "18446744073709551616"},
-       "vellumar: --seed needs a whole number, not: 18446744073709551616"},
+       "vellumar: --seed needs a whole number from 0 to 18446744073709551615, not: "
+       "18446744073709551616"},
       {{"--color=sometimes"}, "vellumar: --color takes auto, always or never, not: sometimes"},
       {{"--comp", "2"}, "vellumar: --computer takes 0, 1 or both, not: 2"},
       {{"--think=0"},
-       "vellumar: --think needs a whole number of continuations from 1, or two of them as A,B, "
-       "not: 0"},
-      {{"--self-play=x"}, "vellumar: --self-play needs a number of games from 1, not: x"},
+       "vellumar: --think needs a whole number of continuations from 1 to 100000, or two of "
+       "them as A,B, not: 0"},
+      {{"--self-play=x"},
+       "vellumar: --self-play needs a number of games from 1 to 100000000, not: x"},
       {{"--players=greedy"},
        "vellumar: --players takes two of computer, greedy, random as A,B, not: greedy"},
       {{"--list-deck"}, "vellumar: --list-deck needs a file name"},

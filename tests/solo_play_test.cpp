@@ -222,10 +222,10 @@ TEST(ComputerOptions, WrongValuesAreRefusedWithTheirLine) {
   };
   const Case cases[] = {
       {{"--think=0"},
-       "vellumar: --think needs a whole number of continuations from 1, or two "
+       "vellumar: --think needs a whole number of continuations from 1 to 100000, or two "
        "of them as A,B, not: 0\n"},
       {{"--think", "9,"},
-       "vellumar: --think needs a whole number of continuations from 1, or "
+       "vellumar: --think needs a whole number of continuations from 1 to 100000, or "
        "two of them as A,B, not: 9,\n"},
       {{"--level=insane"}, "vellumar: --level takes easy, normal or hard, not: insane\n"},
       {{"--jobs=0"},

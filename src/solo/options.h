@@ -17,7 +17,8 @@ constexpr int kHardThink = 2048;
 // --self-play); each from 1 to kMostThink.
 bool ParseThinkOption(const char* text, int think[2]);
 constexpr const char* kThinkError =
-    "--think needs a whole number of continuations from 1, or two of them as A,B, not: ";
+    "--think needs a whole number of continuations from 1 to 100000, or two of them as A,B, "
+    "not: ";
 
 // --level=easy|normal|hard: the think of both players.
 bool ParseLevelOption(const char* text, int think[2]);
