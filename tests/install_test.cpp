@@ -127,8 +127,14 @@ TEST_F(Install, PutsTheProgramItsPageAndItsDocumentsUnderDestdirAndUninstallTake
     std::string path = root + file.path;
     ASSERT_TRUE(Exists(path)) << path << " is not installed";
     if (file.source != nullptr) {
-      EXPECT_EQ(ReadFile(path), ReadFile(std::string(VELLUMAR_SOURCE_DIR) + "/" + file.source))
-          << path << " differs from " << file.source;
+      // The installed README links the guide beside it.
+      std::string expected = ReadFile(std::string(VELLUMAR_SOURCE_DIR) + "/" + file.source);
+      if (std::string(file.source) == "README.md") {
+        const std::string link = "(docs/how-to-play.md)";
+        for (size_t at; (at = expected.find(link)) != std::string::npos;)
+          expected.replace(at, link.size(), "(how-to-play.md)");
+      }
+      EXPECT_EQ(ReadFile(path), expected) << path << " differs from " << file.source;
     }
   }
   // The installed program is the game that was built, and it runs from its new place.
@@ -189,6 +195,19 @@ TEST_F(Install, UninstallTakesARelativePrefixAsInstallDoes) {
   ASSERT_EQ(uninstall.status, 0) << uninstall.output;
   EXPECT_FALSE(Exists(installed)) << "left after uninstall";
   EXPECT_FALSE(Exists(destdir + absolute + "/share/man/man6/vellumar.6"));
+}
+
+// The installed page names the documents' folder under the prefix it was installed with.
+TEST_F(Install, ThePageNamesWhereTheDocumentsWereInstalled) {
+  const std::string prefix = "/opt/vellumar-test";
+  CommandResult install =
+      RunCommand("DESTDIR=" + Quoted(destdir) + " " + Quoted(VELLUMAR_CMAKE) + " --install " +
+                 Quoted(VELLUMAR_BUILD_DIR) + " --prefix " + prefix);
+  ASSERT_EQ(install.status, 0) << install.output;
+  std::string page = ReadFile(destdir + prefix + "/share/man/man6/vellumar.6");
+  EXPECT_NE(page.find(prefix + "/share/doc/vellumar/"), std::string::npos);
+  EXPECT_EQ(page.find("/usr/local/share/doc"), std::string::npos);
+  EXPECT_TRUE(Exists(destdir + prefix + "/share/doc/vellumar/how-to-play.md"));
 }
 
 namespace {
