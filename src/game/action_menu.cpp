@@ -1,6 +1,8 @@
 // The action menu the two players hand back and forth, its status block, and quitting.
 #include "game/action_menu.h"
 
+#include <cstring>
+
 #include "combat/combat.h"
 #include "core/console.h"
 #include "core/game_state.h"
@@ -123,6 +125,77 @@ bool SwitchFlag(MenuTurn& m) {
   return false;
 }
 
+bool (*menuKeyTest)(const Question& q, char key);
+
+constexpr int kHelpKeysWidth = 5;  // the keys' column of the help, with the blank after it
+
+// One line of the help: the key, marked '*' when it would do something now, and what it does.
+struct HelpLine {
+  char key;  // the key the mark is worked out for
+  const char* keys;
+  const char* text;
+};
+
+constexpr HelpLine kHelpLines[] = {
+    {'0', "0", "pass (a space passes too, with an empty mana pool)"},
+    {'1', "1", "list your zones"},
+    {'2', "2", "list the opponent's zones (his hand as blanks)"},
+    {'3', "3", "play a land from your hand (one a turn, your main phases)"},
+    {'4', "4", "tap lands for mana"},
+    {'5', "5", "cast a creature"},
+    {'6', "6", "cast an artifact, a sorcery or an instant"},
+    {'7', "7", "use a skill of a card in play (mana artifacts and creatures too)"},
+    {'8', "8", "declare attackers: once a turn, your turn (in MAIN 2 it only taps them)"},
+    {'9', "9", "declare blockers against the opponent's attack"},
+    {'C', "C", "deal the combat damage now (the attacker, after the attack)"},
+    {'S', "S", "resolve the whole stack"},
+    {'T', "T", "resolve the top entry of the stack"},
+    {'E', "E", "end the turn: on to MAIN 2, then the discard"},
+    {'P', "P", "switch whose display numbers the menu takes"},
+    {'Q', "Q", "quit the game"},
+    {'?', "? H", "this help"},
+};
+
+// Whether key would do something at the menu of m now.
+bool KeyActsNow(const MenuTurn& m, char key) {
+  switch (key) {
+    case '0':
+    case '1':
+    case '2':
+    case 'P':
+    case 'Q':
+    case '?':
+      return true;
+    case 'C':
+      return ActiveMenu(m) && players[m.p].attackDeclared == 1;
+    default:
+      break;
+  }
+  if (menuKeyTest == nullptr) return false;
+  Question q{};
+  q.kind = QUESTION_MENU;
+  q.player = static_cast<int8_t>(m.p);
+  q.flag = m.f;
+  q.side = q.player;
+  q.sideFlag = m.f;
+  q.nextSide = -1;
+  return menuKeyTest(q, key);
+}
+
+// The keys of the menu with what each does, those that would act now marked; then the menu.
+bool ShowHelp(MenuTurn& m) {
+  ConWrite("Keys (* can do something now):");
+  ConLineEnd();
+  for (const HelpLine& line : kHelpLines) {
+    ConWrite(KeyActsNow(m, line.key) ? " * " : "   ");
+    ConWrite(line.keys);
+    ConWrite("", kHelpKeysWidth - static_cast<int>(std::strlen(line.keys)));
+    ConWrite(line.text);
+    ConLineEnd();
+  }
+  return false;
+}
+
 const MenuKey kMenuKeys[] = {
     {'0', kNoColour, Pass, ACTED_NEVER},
     {' ', kNoColour, PassWithoutMana, ACTED_NEVER},
@@ -140,6 +213,8 @@ const MenuKey kMenuKeys[] = {
     {'T', kNoColour, ResolveOneEntry, ACTED_NEVER},
     {'C', kNoColour, ClearAttack, ACTED_NEVER},
     {'P', kNoColour, SwitchFlag, ACTED_NEVER},
+    {'?', kNoColour, ShowHelp, ACTED_NEVER},
+    {'H', kNoColour, ShowHelp, ACTED_NEVER},
 };
 
 bool AddsActed(ActedRule rule, const MenuTurn& m) {
@@ -256,6 +331,10 @@ void ActionMenu(bool isPlayer0, int p) {
     m.f = !m.f;
     m.p = Opponent(m.p);
   }
+}
+
+void SetMenuKeyTest(bool (*offered)(const Question& q, char key)) {
+  menuKeyTest = offered;
 }
 
 void QuitGame() {

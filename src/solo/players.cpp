@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 #include "core/question.h"
 #include "core/random.h"
+#include "game/action_menu.h"
 #include "game/game_loop.h"
 #include "solo/answers.h"
 #include "solo/continuation.h"
@@ -368,7 +369,17 @@ const char* PlayerKindName(PlayerKind kind) {
   return "";
 }
 
+namespace {
+
+// The menu's help marks what the legal answers offer: the same rules the players choose by.
+bool MenuOffersKey(const Question& q, char key) {
+  return AnswerOffered(q, KeyAnswer(key));
+}
+
+}  // namespace
+
 void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64_t seed) {
+  SetMenuKeyTest(MenuOffersKey);
   solo[0] = SoloPlayer{};
   solo[1] = SoloPlayer{};
   solo[0].kind = kind0;
