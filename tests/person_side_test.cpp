@@ -67,7 +67,7 @@ TEST(AutoPass, ATurnWithNothingToDoPassesByItselfALandToPlayDoesNot) {
 
 // What counts as something to do at Ann's menu, with the same rules the computer's answers
 // and plans use: mana is counted from the pool and every untapped source together.
-TEST(AutoPass, NothingToDoIsNoLandNoPayableCardNoSkillNoCombatNoStack) {
+TEST(AutoPass, NothingToDoIsNoLandNoPayableCardNoSkillNoUsefulCombatNoOwnStack) {
   struct Case {
     const char* what;
     void (*set)();
@@ -142,10 +142,47 @@ TEST(AutoPass, NothingToDoIsNoLandNoPayableCardNoSkillNoCombatNoStack) {
          PutPlayCard(0, 2, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
        },
        true},
-      {"a spell waiting on the stack",
+      // Bob's entries resolve when Ann passes, unless she can answer them; her own may wait
+      // for her to resolve them.
+      {"Bob's spell waiting on the stack",
        [] {
          PutPlayCard(1, 1, ZONE_STACK, {ATTR_SORCERY, ATTR_GAIN_LIFE_EFFECT}, {0, 3, 1});
          WaitOnStack(1, 1);
+       },
+       true},
+      {"Bob's spell on the stack and an instant one land pays for",
+       [] {
+         PutPlayCard(1, 1, ZONE_STACK, {ATTR_SORCERY, ATTR_GAIN_LIFE_EFFECT}, {0, 3, 1});
+         WaitOnStack(1, 1);
+         PutPlayCard(0, 2, ZONE_HAND, {ATTR_INSTANT, ATTR_DRAW}, {1, 0, 1}, {0, 0, 0, 0, 0, 1});
+         PutPlayCard(0, 3, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
+       },
+       false},
+      {"Ann's own spell waiting on the stack",
+       [] {
+         PutPlayCard(0, 1, ZONE_STACK, {ATTR_SORCERY, ATTR_GAIN_LIFE_EFFECT}, {0, 3, 1});
+         WaitOnStack(0, 1);
+       },
+       false},
+      // An attack gains nothing in UPKEEP (MAIN 1 offers it again) or in MAIN 2.
+      {"a creature ready to attack, in UPKEEP",
+       [] {
+         currentPhase = PHASE_UPKEEP;
+         PutPlayCard(0, 1, ZONE_PLAY, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2});
+       },
+       true},
+      {"a creature ready to attack, in MAIN 2",
+       [] {
+         currentPhase = PHASE_MAIN2;
+         PutPlayCard(0, 1, ZONE_PLAY, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2});
+       },
+       true},
+      {"a creature ready to attack and an instant one land pays for, in UPKEEP",
+       [] {
+         currentPhase = PHASE_UPKEEP;
+         PutPlayCard(0, 1, ZONE_PLAY, {ATTR_CREATURE, ATTR_FOREST}, {2, 2, 2});
+         PutPlayCard(0, 2, ZONE_HAND, {ATTR_INSTANT, ATTR_DRAW}, {1, 0, 1}, {0, 0, 0, 0, 0, 1});
+         PutPlayCard(0, 3, ZONE_PLAY, {ATTR_LAND, ATTR_FOREST});
        },
        false},
   };

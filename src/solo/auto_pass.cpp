@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console.h"
+#include "core/game_state.h"
 #include "core/question.h"
 #include "core/seats.h"
 #include "solo/answers.h"
@@ -63,15 +64,42 @@ bool ParseDelay(const char* text, int* milliseconds) {
   return true;
 }
 
+// Whether the stack holds entries, all of them the other player's: passing lets them resolve,
+// as S and T would.
+bool OnlyOpponentsOnStack(int p) {
+  bool any = false;
+  for (const StackEntry& entry : SpellStack) {
+    if (entry.slot == 0) continue;
+    if ((entry.isPlayer0 == 1) == (p == 0)) return false;
+    any = true;
+  }
+  return any;
+}
+
+// An attack declared now gains nothing: from UPKEEP, MAIN 1 offers it again; in MAIN 2 it
+// only taps the attackers.
+bool AttackWaits() {
+  return currentPhase == PHASE_UPKEEP || currentPhase == PHASE_MAIN2;
+}
+
 bool NothingToDo(const Question& q) {
   LegalAnswers(q, menuKeys);
+  bool resolvesByPassing = OnlyOpponentsOnStack(q.player);
+  bool attackWaits = AttackWaits();
   for (int i = 0; i < menuKeys.count; ++i) {
-    if (!OnlyPassesOrPays(menuKeys.items[i])) return false;  // a land, a cast, combat, the stack
+    const Answer& key = menuKeys.items[i];
+    if (OnlyPassesOrPays(key)) continue;
+    char k = key.length == 1 ? key.text[0] : '\0';
+    if (resolvesByPassing && (k == 'S' || k == 'T')) continue;
+    if (attackWaits && k == '8') continue;
+    return false;  // a land, a cast, combat, the person's own entries on the stack
   }
   // Casts the pool and the untapped sources pay for, and skills that do something.
   MenuPlans(q, menuKeys, menuPlans);
   for (int i = 0; i < menuPlans.count; ++i) {
-    if (menuPlans.items[i].kind != PLAN_PASS) return false;
+    PlanKind kind = menuPlans.items[i].kind;
+    if (kind == PLAN_PASS || (attackWaits && kind == PLAN_ATTACK)) continue;
+    return false;
   }
   return true;
 }

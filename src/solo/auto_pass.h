@@ -30,6 +30,7 @@ bool ParseDelay(const char* text, int* milliseconds);
 void StartPersonSide(PlayerKind kind0, PlayerKind kind1, AutoPassMode mode, bool replaying);
 
 // True when the person asked at menu question q could do nothing but pass: no land to play, no
-// card the pool and the untapped sources could pay for, no skill to use, no attacker or blocker
-// to declare, nothing on the stack to resolve.
+// card the pool and the untapped sources could pay for, no skill to use, no blocker to declare,
+// no attacker in MAIN 1 or ATTACK (in UPKEEP MAIN 1 offers the attack again, in MAIN 2 it only
+// taps), nothing of his own on the stack (the other player's entries resolve by a pass).
 bool NothingToDo(const Question& q);
