@@ -19,6 +19,7 @@
 #include "core/session_record.h"
 #include "core/write_all.h"
 #include "deck/deck.h"
+#include "game/board.h"
 #include "game/game_loop.h"
 #include "net/host.h"
 #include "net/joiner.h"
@@ -38,7 +39,8 @@ constexpr const char* kUsage =
     "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n"
     "                [--record FILE] [--replay FILE] [--computer=0|1|both] [--think=N[,N]]\n"
     "                [--level=easy|normal|hard] [--jobs=N]\n"
-    "                [--auto-pass=no|yes] [--delay=MS] [--host[=ADDRESS]]\n"
+    "                [--auto-pass=no|yes] [--delay=MS] [--board=no|yes]\n"
+    "                [--host[=ADDRESS]]\n"
     "       vellumar --join=ADDRESS [--color=WHEN]\n"
     "       vellumar --self-play=N [--seed N] [--players=A,B] [--think=N[,N]] [--paired]\n";
 
@@ -69,6 +71,10 @@ constexpr const char* kHelp =
     "                      no or yes (default: yes against the computer, no otherwise)\n"
     "  --delay=MS          pause MS milliseconds, from 0 to 60000, after each watched\n"
     "                      turn (default 1500; no pause when the output is no terminal)\n"
+    "  --board=WHEN        before a person's menu, the board at a glance: life, the\n"
+    "                      zones' counts, what is in play, the combat and the stack;\n"
+    "                      no or yes (default: yes against the computer and on two\n"
+    "                      screens, no in the hot-seat)\n"
     "  --host[=ADDRESS]    host a game on two screens: player 0 plays here, player 1 joins\n"
     "                      from another terminal at the Unix socket ADDRESS (default: a\n"
     "                      fresh one in a folder only you may enter) with the join code\n"
@@ -166,6 +172,7 @@ enum OptionCode : int {
   OPT_DELAY,
   OPT_HOST,
   OPT_JOIN,
+  OPT_BOARD,
 };
 
 struct OptionRow {
@@ -193,6 +200,7 @@ constexpr OptionRow kOptions[] = {
     // A record of a game on two screens keeps "--host" alone: its replay plays both at one.
     {"host", optional_argument, OPT_HOST, true},
     {"join", required_argument, OPT_JOIN, false},
+    {"board", required_argument, OPT_BOARD, true},
     {"help", no_argument, OPT_HELP, false},
     {"version", no_argument, OPT_VERSION, false},
 };
@@ -221,6 +229,7 @@ struct GameSettings {
   bool sidesGiven = false;
   AutoPassMode autoPass = AUTO_PASS_DEFAULT;
   int delay = kDefaultWatchPause;
+  BoardMode board = BOARD_DEFAULT;
 };
 
 // Everything the options ask for.
@@ -378,6 +387,9 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
       return;
     case OPT_JOIN:
       run->joinAddress = FileValue("--join", value);
+      return;
+    case OPT_BOARD:
+      if (!ParseBoard(value, &game.board)) BadOption("--board takes no or yes, not: ", value);
       return;
     default:
       return;
@@ -581,6 +593,7 @@ void StartRecord(const RunOptions& run) {
   // again.
   if (run.replayPath != nullptr) SoloReplaysAnswers();
   SetWatchPause(game.delay);
+  SetBoardMode(game.board);
   StartPersonSide(game.kinds[0], game.kinds[1], game.autoPass, run.replayPath != nullptr);
   RunSession();
 }

@@ -437,6 +437,12 @@ int ConBackground() {
   return backColour;
 }
 
+int ConColumns() {
+  int columns = WritesLocal() ? TermColumns() : 0;
+  if (columns <= 0 || (WritesRemote() && columns > kKnownColumns)) columns = kKnownColumns;
+  return columns;
+}
+
 void ConTallMode() {
   if (muted || !WritesLocal()) return;
   if (colourEnabled && TermOutputIsTerminal()) PutLocal("\x1b[8;50;80t", 10);

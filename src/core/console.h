@@ -74,6 +74,10 @@ int ConTextColour();
 void ConSetBackground(int colour);  // 0..7
 int ConBackground();
 void ConTallMode();  // 80 columns by 50 lines, where a terminal allows it
+// The columns the screens written to show: the local terminal's, at most 80 when a remote
+// screen is written too (its width is not known), 80 where nothing says.
+constexpr int kKnownColumns = 80;
+int ConColumns();
 
 // Writes text right-aligned in width columns (written whole when longer). Never a line end.
 void ConWrite(const char* text, int width = 0);

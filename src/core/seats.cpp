@@ -16,13 +16,13 @@ SeatMode seatMode = SEATS_HOT_SEAT;
 // and the order of its library stay hidden, so the automatic saves wait for the game's end.
 // clang-format off
 const SeatRow kSeatTable[kSeatModes] = {
-//   mode               who answers 0 and 1                   sits at        sees hidden    set-up on      own deck own save keyboard
-    {SEATS_HOT_SEAT,    {ANSWERS_KEYBOARD, ANSWERS_KEYBOARD}, {kHere, kHere}, {kHere, kHere}, {kHere, kHere}, false, false, KEYBOARD_HERE},
-    {SEATS_COMPUTER_0,  {ANSWERS_COMPUTER, ANSWERS_KEYBOARD}, {0, kHere},     {0, kHere},     {kHere, kHere}, false, true,  KEYBOARD_HERE},
-    {SEATS_COMPUTER_1,  {ANSWERS_KEYBOARD, ANSWERS_COMPUTER}, {kHere, 0},     {kHere, 0},     {kHere, kHere}, false, true,  KEYBOARD_HERE},
-    {SEATS_WATCHING,    {ANSWERS_COMPUTER, ANSWERS_COMPUTER}, {0, 0},         {kHere, kHere}, {kHere, kHere}, false, false, KEYBOARD_HERE},
-    {SEATS_REPLAY,      {ANSWERS_REPLAY, ANSWERS_REPLAY},     {kHere, kHere}, {kHere, kHere}, {kHere, kHere}, true,  true,  KEYBOARD_HERE},
-    {SEATS_TWO_SCREENS, {ANSWERS_KEYBOARD, ANSWERS_REMOTE},   {kHere, kThere}, {kHere, kThere}, {kHere, kThere}, true, true, KEYBOARD_BY_PLAYER},
+//   mode               who answers 0 and 1                   sits at        sees hidden    set-up on      own deck own save keyboard          board
+    {SEATS_HOT_SEAT,    {ANSWERS_KEYBOARD, ANSWERS_KEYBOARD}, {kHere, kHere}, {kHere, kHere}, {kHere, kHere}, false, false, KEYBOARD_HERE, false},
+    {SEATS_COMPUTER_0,  {ANSWERS_COMPUTER, ANSWERS_KEYBOARD}, {0, kHere},     {0, kHere},     {kHere, kHere}, false, true,  KEYBOARD_HERE, true},
+    {SEATS_COMPUTER_1,  {ANSWERS_KEYBOARD, ANSWERS_COMPUTER}, {kHere, 0},     {kHere, 0},     {kHere, kHere}, false, true,  KEYBOARD_HERE, true},
+    {SEATS_WATCHING,    {ANSWERS_COMPUTER, ANSWERS_COMPUTER}, {0, 0},         {kHere, kHere}, {kHere, kHere}, false, false, KEYBOARD_HERE, false},
+    {SEATS_REPLAY,      {ANSWERS_REPLAY, ANSWERS_REPLAY},     {kHere, kHere}, {kHere, kHere}, {kHere, kHere}, true,  true,  KEYBOARD_HERE, true},
+    {SEATS_TWO_SCREENS, {ANSWERS_KEYBOARD, ANSWERS_REMOTE},   {kHere, kThere}, {kHere, kThere}, {kHere, kThere}, true, true, KEYBOARD_BY_PLAYER, true},
 };
 // clang-format on
 

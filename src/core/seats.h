@@ -41,6 +41,7 @@ struct SeatRow {
   bool ownAutoSave;       // the automatic saves are written at the game's end (or when the
                           // program leaves), each on its own player's side
   KeyboardRule keyboard;
+  bool board;  // the board at a glance before a person's menu, unless --board says otherwise
 };
 
 extern const SeatRow kSeatTable[kSeatModes];

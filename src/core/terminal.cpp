@@ -9,6 +9,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -227,6 +228,12 @@ bool TermInputIsTerminal() {
 }
 bool TermOutputIsTerminal() {
   return outputIsTerminal;
+}
+
+int TermColumns() {
+  struct winsize size;
+  if (!outputIsTerminal || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 void TermSetMode(TermMode mode) {

@@ -23,6 +23,8 @@ void TermSetInputBytes(const uint8_t* bytes, size_t length);
 
 bool TermInputIsTerminal();
 bool TermOutputIsTerminal();
+// The output terminal's columns now; 0 when it is no terminal or does not say.
+int TermColumns();
 
 // Switches the keyboard between raw keys (no echo, no line editing, signals kept) and
 // typed lines with echo. Does nothing unless standard input is a terminal; safe to repeat.

@@ -9,6 +9,7 @@
 #include "core/question.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
+#include "game/board.h"
 #include "play/casting.h"
 #include "play/mana.h"
 #include "stack/stack.h"
@@ -311,6 +312,7 @@ void ActionMenu(bool isPlayer0, int p) {
     players[1].hasActed = 0;
     bool passed = false;
     while (!passed) {
+      if (BoardBefore(m.p)) ShowBoard();
       SetPlayerColour(m.f);
       ConWriteStr(players[m.p].name, 30);
       ConWrite("[");
