@@ -170,6 +170,33 @@ TEST(Redraw, AfterCtrlZAndContinueTheQuestionIsWrittenAgain) {
   EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);
 }
 
+// Stopped at a menu, the game writes the whole menu again, the status block with it.
+TEST(Redraw, AtTheMenuTheStatusBlockAndTheMenuAreWrittenAgain) {
+  Job job;
+  job.Start({"--seed", "5", "--color=never"});
+  ASSERT_TRUE(job.WaitFor("V-E-L-L-U-M-A-R\r\n")) << job.screen;
+  job.Type("y");
+  for (const char* name : {"Ann", "Bob"}) {
+    ASSERT_TRUE(job.WaitFor("'s name is ")) << job.screen;
+    job.Type(std::string(name) + "\r");
+    job.Type("x0\r1\r1\ryyn");
+    ASSERT_TRUE(job.WaitFor(std::string(name) + " muligan? (Y/n)")) << job.screen;
+  }
+  ASSERT_TRUE(job.WaitFor("Choose Q,E,S,T,C, ,0..9 ->")) << job.screen;
+  size_t from = job.screen.size();
+  job.StopAndContinue();
+  ASSERT_TRUE(job.WaitFor("Choose Q,E,S,T,C, ,0..9 ->", from)) << job.screen.substr(from);
+  std::string again = job.screen.substr(from);
+  EXPECT_NE(again.find("Ann[UPKEEP]"), std::string::npos) << again;
+  EXPECT_NE(again.find("Ann Life is 15. Mana is 0.()"), std::string::npos) << again;
+  EXPECT_NE(again.find("Bob Life is 15. Mana is 0.()"), std::string::npos) << again;
+  EXPECT_NE(again.find("3. Play Land"), std::string::npos) << again;
+  job.Type("Q");
+  int status = job.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 // A watched game ends after "Play Again? (Y/n)" and its answer: the cursor is left on a line
 // of its own. The pause after each turn is none with --delay=0.
 TEST(Redraw, AtTheExitTheCursorIsOnAFreshLine) {

@@ -71,13 +71,15 @@ struct ScreenLine {
   bool cut;        // longer than kept
   int text, back;  // the colours the terminal showed as it began; -1 when not known
 };
-ScreenLine carried;                 // what earlier flushes sent of the line being written
-ScreenLine lastLine;                // the last line ended
-constexpr long kBeganEarlier = -1;  // a line that began before the buffer's start: carried
-constexpr long kKept = -2;          // the line before is kept in lastLine already
-constexpr long kNoLine = -3;        // no line before since the screen was cleared
-long lineBegin = kBeganEarlier;     // where the line being written begins in the buffer
-long lineBeforeBegin = kNoLine;     // where the line before it began
+ScreenLine carried;                  // what earlier flushes sent of the line being written
+ScreenLine lastLine;                 // the last line ended
+constexpr long kBeganEarlier = -1;   // a line that began before the buffer's start: carried
+constexpr long kKept = -2;           // the line before is kept in lastLine already
+constexpr long kNoLine = -3;         // no line before since the screen was cleared
+long lineBegin = kBeganEarlier;      // where the line being written begins in the buffer
+long blockBegin = -1;                // where the marked question block begins, -1 for none
+int blockText = -1, blockBack = -1;  // the colours the terminal showed as it began
+long lineBeforeBegin = kNoLine;      // where the line before it began
 int lineText = -1, lineBack = -1, lineBeforeText = -1, lineBeforeBack = -1;
 
 // SGR codes of the sixteen PC colours as text colours; backgrounds use the first eight + 10.
@@ -265,10 +267,44 @@ void KeepScreenLines() {
   lineBeforeBegin = kKept;
 }
 
+// The colours a redraw sets first, when known.
+void PutRedrawColours(BoundedText& redraw, int text, int back) {
+  if (!colourEnabled || text < 0 || back < 0) return;
+  Put(redraw, "\x1b[");
+  PutInt(redraw, kSgrText[text]);
+  Put(redraw, ";");
+  PutInt(redraw, kSgrText[back] + 10);
+  Put(redraw, "m");
+}
+
+// The marked block, whole in the buffer about to leave: what a continue writes again. False
+// when there is none or it does not fit.
+bool OfferBlockForRedraw() {
+  long begin = blockBegin;
+  blockBegin = -1;
+  if (begin < 0 || begin > static_cast<long>(outLength)) return false;
+  static char text[kRedrawCapacity];
+  BoundedText redraw = StartText(text, static_cast<int>(sizeof text));
+  Put(redraw, "\r");
+  PutRedrawColours(redraw, blockText, blockBack);
+  for (size_t i = static_cast<size_t>(begin); i < outLength; ++i) {
+    if (outBuffer[i] == '\a') continue;
+    if (redraw.used + 1 >= redraw.capacity) return false;
+    Put(redraw, outBuffer + i, 1);
+  }
+  TermSetRedraw(text, static_cast<size_t>(redraw.used));
+  return true;
+}
+
 // Hands the terminal the question now on the screen, for a continue during the read that
-// follows: the line being written, or the last line when the question ended with its line.
+// follows: the marked block, else the line being written, or the last line when the question
+// ended with its line.
 void OfferQuestionForRedraw() {
-  if (!TermOutputIsTerminal() || muted) return;
+  if (!TermOutputIsTerminal() || muted) {
+    blockBegin = -1;
+    return;
+  }
+  if (OfferBlockForRedraw()) return;
   bool wholeLine = carried.length == 0;
   const ScreenLine& line = wholeLine ? lastLine : carried;
   if (line.cut || line.length == 0) {
@@ -278,13 +314,7 @@ void OfferQuestionForRedraw() {
   char text[kRedrawCapacity];
   BoundedText redraw = StartText(text, static_cast<int>(sizeof text));
   Put(redraw, "\r");
-  if (colourEnabled && line.text >= 0 && line.back >= 0) {
-    Put(redraw, "\x1b[");
-    PutInt(redraw, kSgrText[line.text]);
-    Put(redraw, ";");
-    PutInt(redraw, kSgrText[line.back] + 10);
-    Put(redraw, "m");
-  }
+  PutRedrawColours(redraw, line.text, line.back);
   for (int i = 0; i < line.length; ++i) {
     if (line.bytes[i] != '\n' && line.bytes[i] != '\a') Put(redraw, line.bytes + i, 1);
   }
@@ -393,6 +423,7 @@ void SendOutput(bool beforeRead) {
   if (beforeRead) {
     OfferQuestionForRedraw();
   } else {
+    blockBegin = -1;  // part of the block is gone: only its line can be written again
     TermSetRedraw(nullptr, 0);
   }
   TermWrite(outBuffer, outLength);
@@ -659,6 +690,13 @@ void ConSetWaitWork(int (*fds)(struct pollfd* entries, int capacity),
 
 void ConDropTypedAhead() {
   TermDropTypedAhead();
+}
+
+void ConMarkQuestionBlock() {
+  if (muted || !WritesLocal()) return;
+  blockBegin = static_cast<long>(outLength);
+  blockText = emittedText;
+  blockBack = emittedBack;
 }
 
 void ConSetMuted(bool mute) {

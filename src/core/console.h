@@ -182,6 +182,11 @@ void ConSetWaitWork(int (*fds)(struct pollfd* entries, int capacity),
 // player was asked are not answers).
 void ConDropTypedAhead();
 
+// Marks where the block of the question about to be asked begins (a menu's board and status
+// lines): a continue after a stop at its read writes the whole block again, not only its
+// last line. Good until that read; a block already partly sent keeps only the line.
+void ConMarkQuestionBlock();
+
 // Muted, the console writes nothing at all (not even at a flush) and never delays.
 void ConSetMuted(bool muted);
 bool ConMuted();

@@ -60,7 +60,7 @@ void TermSetEndingWork(void (*work)());
 // What is written again when the program is continued after a stop: the question the game
 // waits on, set as it is asked and cleared by the console once the screen moves on (null).
 // Copied; longer than kRedrawCapacity bytes writes nothing.
-constexpr size_t kRedrawCapacity = 640;
+constexpr size_t kRedrawCapacity = 4096;  // a menu with its status block and board
 void TermSetRedraw(const char* bytes, size_t length);
 
 // Puts the terminal back as it was (cooked mode, colours reset). Safe to repeat.

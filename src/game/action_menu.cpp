@@ -312,6 +312,7 @@ void ActionMenu(bool isPlayer0, int p) {
     players[1].hasActed = 0;
     bool passed = false;
     while (!passed) {
+      ConMarkQuestionBlock();  // a stop at the menu writes all of it again
       if (BoardBefore(m.p)) ShowBoard();
       SetPlayerColour(m.f);
       ConWriteStr(players[m.p].name, 30);
