@@ -147,7 +147,8 @@ std::string Text(const Message& message) {
 
 TEST_F(NetWire, EachTypeTakesUpToItsLargestPayload) {
   // What each side may send, by type; the other side of the wire is built on these.
-  const int largest[kMessageTypes] = {0, 33, 65, 32, 255, 8192, 5, 260, 1028, 8192, 7421, 645, 256};
+  const int largest[kMessageTypes] = {0,   33,   65,   32,   255, 8192, 5,
+                                      260, 1028, 8192, 7421, 645, 256,  1};
   for (int type = 0; type < 256; ++type)
     EXPECT_EQ(MaxPayloadOf(uint8_t(type)), type < kMessageTypes ? largest[type] : 0) << type;
 }

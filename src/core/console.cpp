@@ -30,6 +30,8 @@ bool lastLineCut;  // the last line read was longer than its reader kept
 void (*exitHook)(int);
 bool muted;              // nothing is written, nothing delays
 bool replayEchoesLines;  // a replay on a terminal writes the lines it reads as typed
+bool dropAtNextRead;     // what was typed ahead goes before the next read's question shows
+bool flushingForRead;    // the output leaving ends with a read's question
 
 // A second screen: another player's terminal, fed through a sink. It has its own buffer and
 // colours (its terminal may want none), and sees only what the screens written to name.
@@ -417,7 +419,13 @@ void SendOutput(bool beforeRead) {
     remote.length = 0;
     return;
   }
+  if (beforeRead && dropAtNextRead) {
+    dropAtNextRead = false;
+    TermDropTypedAhead();
+  }
+  flushingForRead = beforeRead;
   SendRemote();
+  flushingForRead = false;
   KeepScreenLines();
   // Set before the question leaves, so a stop the moment it is seen still has it.
   if (beforeRead) {
@@ -690,6 +698,14 @@ void ConSetWaitWork(int (*fds)(struct pollfd* entries, int capacity),
 
 void ConDropTypedAhead() {
   TermDropTypedAhead();
+}
+
+void ConDropTypedAheadAtNextRead() {
+  dropAtNextRead = true;
+}
+
+bool ConFlushIsForRead() {
+  return flushingForRead;
 }
 
 void ConMarkQuestionBlock() {

@@ -181,6 +181,10 @@ void ConSetWaitWork(int (*fds)(struct pollfd* entries, int capacity),
 // Forgets what was typed ahead at the terminal and not read yet (keys typed while the other
 // player was asked are not answers).
 void ConDropTypedAhead();
+// The same at the next read, before its question is shown, so nothing typed after it is lost.
+void ConDropTypedAheadAtNextRead();
+// True while the output leaves for a read: it ends with the question about to be asked.
+bool ConFlushIsForRead();
 
 // Marks where the block of the question about to be asked begins (a menu's board and status
 // lines): a continue after a stop at its read writes the whole block again, not only its

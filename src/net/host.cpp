@@ -136,9 +136,13 @@ void KeepHistory(const char* bytes, size_t length) {
   historyWritten += length;
 }
 
-// The joined screen's output: kept for a rejoin and sent when someone is joined.
+// The joined screen's output: kept for a rejoin and sent when someone is joined. Before the
+// question that hands the joined player the game again, what he typed meanwhile is dropped
+// there, before he sees it, so nothing he types for it is lost.
 void SendToRemote(const char* bytes, size_t length) {
   KeepHistory(bytes, length);
+  if (ConFlushIsForRead() && !lastAskedRemotely && PlayerAnswering(question) == kJoinedPlayer)
+    QueueToPeer(MSG_DROP_TYPED, nullptr, 0);
   for (size_t sent = 0; sent < length && peerFd >= 0;) {
     size_t chunk = length - sent < static_cast<size_t>(kMaxPayload) ? length - sent : kMaxPayload;
     QueueToPeer(MSG_OUTPUT, reinterpret_cast<const uint8_t*>(bytes + sent), chunk);
@@ -215,6 +219,10 @@ void ServePending(Pending& slot) {
   if (result == READ_NOTHING_YET) {
     if (NowMs() > slot.deadline) ClosePending(slot);
     return;
+  }
+  if (result == READ_MALFORMED) {  // told why, then dropped
+    MakeRefusal("The join message was malformed.", scratch);
+    SendWholeMessage(slot.fd, scratch.type, scratch.payload, scratch.length, kWaitTickMs);
   }
   if (result != READ_MESSAGE) {
     ClosePending(slot);
@@ -341,19 +349,18 @@ const Message& RunJob(uint8_t type, uint8_t expected, const uint8_t* body, size_
 }
 
 // ASK's second byte.
-constexpr uint8_t kAskLine = 1;            // a line is wanted, else a key
-constexpr uint8_t kAskDropTypedAhead = 2;  // the questions before were the host's
+constexpr uint8_t kAskLine = 1;  // a line is wanted, else a key
 
 // Player 1's questions are asked at the joined terminal; the others are the keyboard's here.
 int SeatAnswer(bool line, uint8_t* out, int capacity) {
   if (PlayerAnswering(question) != kJoinedPlayer) {
-    if (lastAskedRemotely) ConDropTypedAhead();  // typed while the other player was asked
     lastAskedRemotely = false;
     return nextSource != nullptr ? nextSource(line, out, capacity) : -1;
   }
-  uint8_t how =
-      static_cast<uint8_t>((line ? kAskLine : 0) | (lastAskedRemotely ? 0 : kAskDropTypedAhead));
+  uint8_t how = line ? kAskLine : 0;
   lastAskedRemotely = true;
+  // Keys typed here while he answers are no answers: they go before this keyboard's next read.
+  ConDropTypedAheadAtNextRead();
   for (;;) {
     const Message& reply = RunJob(MSG_ASK, MSG_ANSWER, &how, 1);
     int length = static_cast<int>(reply.length) - kSerialSize;

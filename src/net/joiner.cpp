@@ -26,7 +26,6 @@ constexpr int kSendMs = 10000;       // an answer or a file's outcome reaches th
 constexpr int kTypedCodeCapacity = 128;
 constexpr int kEscapeWaitMs = 30;  // the rest of a cursor key's sequence follows within this
 constexpr uint8_t kAskLine = 1;
-constexpr uint8_t kAskDropTypedAhead = 2;
 constexpr const char kAutoSaveName[] = "auto2.dec";  // player 1's automatic save
 
 int hostFd = -1;
@@ -102,6 +101,7 @@ void ServeHostWhileReading(const struct pollfd*, int) {
     if (result == READ_NOTHING_YET) return;
     if (result != READ_MESSAGE) HostGone();
     if (message.type == MSG_BYE) TakeBye(message);
+    if (message.type == MSG_DROP_TYPED) continue;  // nothing was typed for this read yet
     if (message.type != MSG_OUTPUT) Leave("vellumar: the host sent a message out of turn.", 1);
     Show(message.payload, message.length);
   }
@@ -127,7 +127,6 @@ void Send(uint8_t type, const uint8_t* payload, size_t length) {
 void Answer(const Message& ask) {
   if (ask.length != kSerialSize + 1) Leave("vellumar: the host asked what no host asks.", 1);
   uint8_t how = ask.payload[kSerialSize];
-  if ((how & kAskDropTypedAhead) != 0) TermDropTypedAhead();
   bool line = (how & kAskLine) != 0;
   TermSetMode(line ? TERM_COOKED : TERM_RAW);
   if (!lastLineCut) TermSetRedraw(lastLine, lastLineLength);
@@ -329,6 +328,9 @@ void RunJoiner(const char* address, ColourMode colour) {
         break;
       case MSG_FILE_WRITE:
         WriteFileFor(message);
+        break;
+      case MSG_DROP_TYPED:  // typed while the other player was asked: no answers
+        TermDropTypedAhead();
         break;
       case MSG_BYE:
         TakeBye(message);

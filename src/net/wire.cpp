@@ -16,6 +16,7 @@ constexpr int kKindSize = 1;     // what kind of answer an ASK wants
 constexpr int kNameLengthSize = 2;
 constexpr int kScreenFlagsSize = 1;
 constexpr int kByeCodeSize = 1;
+constexpr int kDropSize = 1;  // sent empty; a type's largest payload is never 0
 
 // The largest payload of each type, by type; 0 where no type is.
 constexpr int kMaxPayloads[kMessageTypes] = {
@@ -32,6 +33,7 @@ constexpr int kMaxPayloads[kMessageTypes] = {
     kSerialSize + kNameLengthSize + kPathCapacityOnWire + kDeckImageSize,  // FILE_WRITE
     kSerialSize + kOutcomeSize + kReasonOnWire,                            // FILE_DONE
     kByeCodeSize + kLineOnWire,                                            // BYE
+    kDropSize,                                                             // DROP_TYPED
 };
 
 constexpr bool AllFitOneFrame() {

@@ -39,6 +39,7 @@ enum MessageType : uint8_t {
   MSG_FILE_WRITE,  // host: serial, name length, name, deck image to write on the joined side
   MSG_FILE_DONE,   // joiner: serial, outcome, the reason when it failed
   MSG_BYE,         // either: a code, then a line for the other screen
+  MSG_DROP_TYPED,  // host: the other player was asked; what was typed here meanwhile goes
   kMessageTypes
 };
 

@@ -134,6 +134,15 @@ bool ReadUntil(GameProcess& game, const std::string& marker, int seconds) {
   return game.screen.find(marker) != std::string::npos;
 }
 
+bool ReadUntilScreen(GameProcess& game, const std::function<bool(const std::string&)>& done,
+                     int milliseconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!done(game.screen) && game.output >= 0 && std::chrono::steady_clock::now() < deadline) {
+    Collect(game, 20);
+  }
+  return done(game.screen);
+}
+
 void ReadToEnd(GameProcess& game, int seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (game.output >= 0 && std::chrono::steady_clock::now() < deadline) Collect(game, 100);

@@ -44,6 +44,10 @@ void CloseInput(GameProcess& game);
 // Collects what the game writes until its screen holds marker, it closes its output, or
 // seconds pass; true when marker was seen.
 bool ReadUntil(GameProcess& game, const std::string& marker, int seconds = 10);
+// Collects what the game writes until done(screen) holds, it closes its output, or
+// milliseconds pass; true when done held.
+bool ReadUntilScreen(GameProcess& game, const std::function<bool(const std::string&)>& done,
+                     int milliseconds);
 // Collects what the game writes until it closes its output (or seconds pass).
 void ReadToEnd(GameProcess& game, int seconds = 10);
 
