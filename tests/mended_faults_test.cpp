@@ -42,7 +42,7 @@ TEST(MendedFaults, ALineTheInputLeftUnfinishedIsEndedInTheRecord) {
   });
   ConSetAnswerSource(nullptr);
   RecordFinish();
-  EXPECT_EQ(r.output, "72 55");
+  EXPECT_EQ(r.output, "7\n2 55");  // the given key on a line of its own
   Replay replay;
   char problem[kReplayProblemCapacity];
   ASSERT_TRUE(LoadReplay("cut.replay", &replay, problem)) << problem;

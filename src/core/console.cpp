@@ -32,6 +32,7 @@ bool muted;              // nothing is written, nothing delays
 bool replayEchoesLines;  // a replay on a terminal writes the lines it reads as typed
 bool dropAtNextRead;     // what was typed ahead goes before the next read's question shows
 bool flushingForRead;    // the output leaving ends with a read's question
+bool questionOwnLine;    // the question being read ended with its line (as it was asked)
 
 // A second screen: another player's terminal, fed through a sink. It has its own buffer and
 // colours (its terminal may want none), and sees only what the screens written to name.
@@ -594,9 +595,10 @@ void ShowTypedAnswer(const uint8_t* text, int length, bool line) {
   if (typedShownOn == 0 || muted || !remote.attached) return;
   uint8_t key = text[0];
   uint8_t mask = writeMask;
-  writeMask = typedShownOn & mask;  // where the question itself was written
+  writeMask = typedShownOn & mask;         // where the question itself was written
+  bool ownLine = line || questionOwnLine;  // as a given answer is written
   ConWriteBytes(line ? text : &key, line ? length : 1);
-  if (line) ConLineEnd();
+  if (ownLine) ConLineEnd();
   writeMask = mask;
 }
 
@@ -613,10 +615,15 @@ void TakeGivenAnswer(bool line) {
   if (!line && length == 0) return;  // a key read needs a key
   uint8_t mask = writeMask;
   writeMask = answerTyped ? 0 : static_cast<uint8_t>(givenShownOn & mask);
+  // A key that answers a question ended with its line is written on a line of its own, so
+  // that what follows does not run on after it.
+  bool ownLine = !line && questionOwnLine;
   ConWriteBytes(answerBytes, line ? length : 1);
   if (line) {
     if (writeMask != 0) ConLineEnd();
     answerBytes[length++] = '\n';
+  } else if (ownLine && writeMask != 0) {
+    ConLineEnd();
   }
   writeMask = mask;
   answerLength = line ? length : 1;
@@ -733,6 +740,7 @@ bool ConMuted() {
 // for once the prompt is out, so a player watching sees the question while it is thought over.
 int ConReadKey() {
   TermSetMode(TERM_RAW);
+  questionOwnLine = atLineStart;  // whatever is written while the answer is waited for
   SendOutput(true);
   TakeGivenAnswer(false);
   int key = NextByteOrEnd();
@@ -760,6 +768,7 @@ int ConReadUpperKey() {
 
 void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   TermSetMode(TERM_COOKED);
+  questionOwnLine = atLineStart;
   SendOutput(true);
   TakeGivenAnswer(true);
   bool typed = answerLength == 0;
