@@ -134,6 +134,56 @@ bool MayBePaid(int p, const int8_t cost[kManaKinds], int total) {
   return true;
 }
 
+// The sources (by index) among those usable(i) that together make at least deficit mana with
+// the least surplus; of those, the fewest cards, then the fewest of the colours in needed.
+// Returns how many it put in choice; 0 when even all of them fall short. A table of the sums
+// reachable with the first i sources, kept small: a surplus beyond the largest yield is never
+// the least.
+constexpr int kMostCoverSum = 64;  // deficits and yields are card costs and tap amounts
+int16_t coverCards[kMaxCards + 1][kMostCoverSum + 1];  // fewest cards (then colours) to reach
+int16_t coverColours[kMaxCards + 1][kMostCoverSum + 1];
+constexpr int16_t kUnreached = 0x7FFF;
+
+template <typename Usable>
+int ClosestCover(int deficit, Usable usable, unsigned needed, int choice[kMaxCards]) {
+  int largest = 0;
+  for (int i = 0; i < sourceCount; ++i)
+    if (usable(i) && sources[i].yield > largest) largest = sources[i].yield;
+  int limit = deficit + largest;
+  if (largest == 0 || limit > kMostCoverSum) return 0;
+  for (int s = 0; s <= limit; ++s) coverCards[0][s] = coverColours[0][s] = kUnreached;
+  coverCards[0][0] = coverColours[0][0] = 0;
+  for (int i = 0; i < sourceCount; ++i) {
+    int yield = usable(i) ? sources[i].yield : 0;
+    int colour = (sources[i].kinds & needed) != 0 ? 1 : 0;
+    for (int s = 0; s <= limit; ++s) {
+      int16_t cards = coverCards[i][s], colours = coverColours[i][s];
+      if (yield > 0 && s >= yield && coverCards[i][s - yield] != kUnreached) {
+        int16_t withCards = static_cast<int16_t>(coverCards[i][s - yield] + 1);
+        int16_t withColours = static_cast<int16_t>(coverColours[i][s - yield] + colour);
+        if (withCards < cards || (withCards == cards && withColours < colours)) {
+          cards = withCards;
+          colours = withColours;
+        }
+      }
+      coverCards[i + 1][s] = cards;
+      coverColours[i + 1][s] = colours;
+    }
+  }
+  int sum = deficit;
+  while (sum <= limit && coverCards[sourceCount][sum] == kUnreached) ++sum;
+  if (sum > limit) return 0;
+  int count = 0;
+  for (int i = sourceCount; i > 0 && sum > 0; --i) {
+    bool kept = coverCards[i][sum] == coverCards[i - 1][sum] &&
+                coverColours[i][sum] == coverColours[i - 1][sum];
+    if (kept) continue;  // reached as well without source i - 1
+    choice[count++] = i - 1;
+    sum -= sources[i - 1].yield;
+  }
+  return count;
+}
+
 // Finds sources that make the pool pay cost (and total); appends their "use skill No#" answers
 // to script. Card spare is never tapped (the permanent whose paid skill this pays for). False,
 // with script unchanged, when they cannot pay it.
@@ -155,22 +205,35 @@ bool PlanPayment(int p, const int8_t cost[kManaKinds], int total, int spare, Scr
       if ((s.kinds >> k) & 1u) pool[k] += static_cast<int8_t>(s.yield);
   };
   auto usable = [&](int i) { return sources[i].card != spare && !used[i]; };
-  // Each colour from sources of that colour, those of the fewest kinds first.
+  // Each colour from sources of that colour, those of the fewest kinds first, then those that
+  // make the least (what a source makes beyond the colour's need goes to the generic part).
   for (int k = MANA_WHITE; k <= MANA_GREEN; ++k) {
     while (cost[k] > pool[k]) {
       int best = -1;
       for (int i = 0; i < sourceCount; ++i) {
         if (!usable(i) || ((sources[i].kinds >> k) & 1u) == 0) continue;
-        if (best < 0 || sources[i].kindCount < sources[best].kindCount) best = i;
+        if (best < 0 || sources[i].kindCount < sources[best].kindCount ||
+            (sources[i].kindCount == sources[best].kindCount &&
+             sources[i].yield < sources[best].yield))
+          best = i;
       }
       if (best < 0) return false;
       tap(best);
     }
   }
-  // The generic amount from whatever is left, sources of colours the cost does not ask first.
+  // The generic amount: the sources left whose mana comes closest to it from above, so that no
+  // mana is made only to burn; among those, the fewest cards, sources of colours the cost does
+  // not ask first.
   unsigned needed = 0;
   for (int k = MANA_WHITE; k <= MANA_GREEN; ++k)
     if (cost[k] > 0) needed |= 1u << k;
+  if (total > poolTotal) {
+    int choice[kMaxCards];
+    int count = ClosestCover(total - poolTotal, usable, needed, choice);
+    for (int i = 0; i < count; ++i) tap(choice[i]);
+  }
+  // What is still short (nothing, but a cost the covering did not settle): as before, taken
+  // from whatever is left.
   while (!(CanPayCost(cost, pool) && total <= poolTotal)) {
     int best = -1;
     for (int i = 0; i < sourceCount && best < 0; ++i) {
