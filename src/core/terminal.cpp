@@ -46,6 +46,7 @@ uint8_t inBuffer[4096];
 size_t inPos;
 size_t inLen;
 bool inEnded;
+bool readSingly;  // no read-ahead of input that is no terminal
 
 // Descriptors served while the keyboard is waited for.
 int (*waitFds)(struct pollfd*, int);
@@ -269,7 +270,8 @@ int TermReadByte() {
   if (inEnded) return -1;
   for (;;) {
     WaitForInput();
-    ssize_t got = read(STDIN_FILENO, inBuffer, sizeof inBuffer);
+    size_t wanted = readSingly && !inputIsTerminal ? 1 : sizeof inBuffer;
+    ssize_t got = read(STDIN_FILENO, inBuffer, wanted);
     if (got < 0 && errno == EINTR) continue;
     // Input left non-blocking (by another program, or an empty non-blocking pipe) has
     // nothing yet, which is not its end: wait until it has.
@@ -300,6 +302,10 @@ bool TermByteWaiting(int milliseconds) {
 void TermSetWaitWork(int (*fds)(struct pollfd*, int), void (*serve)(const struct pollfd*, int)) {
   waitFds = fds;
   waitServe = serve;
+}
+
+void TermReadSingly() {
+  readSingly = true;
 }
 
 void TermDropTypedAhead() {

@@ -44,6 +44,11 @@ struct pollfd;
 void TermSetWaitWork(int (*fds)(struct pollfd* entries, int capacity),
                      void (*serve)(const struct pollfd* entries, int count));
 
+// Input that is no terminal is read one byte at a time, so that bytes not yet asked for stay
+// where they are for whoever reads them next (the joined terminal, started again after it was
+// killed, takes its answers from the same pipe).
+void TermReadSingly();
+
 // Forgets whatever was typed ahead at a terminal and not read yet (nothing elsewhere: a pipe's
 // or a file's bytes are answers in order).
 void TermDropTypedAhead();

@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -102,6 +103,21 @@ void ClosePending(Pending& slot) {
   slot.fd = -1;
 }
 
+// Closes a connection that was just told why: what it sent and was not read is taken first (a
+// bounded amount), so that closing does not reset the connection before the reason is read.
+constexpr size_t kMostDrained = 1 << 16;
+void RefuseAndClose(Pending& slot, const Message& refusal) {
+  SendWholeMessage(slot.fd, refusal.type, refusal.payload, refusal.length, kWaitTickMs);
+  shutdown(slot.fd, SHUT_WR);
+  uint8_t unread[4096];
+  for (size_t drained = 0; drained < kMostDrained;) {
+    ssize_t got = recv(slot.fd, unread, sizeof unread, MSG_DONTWAIT);
+    if (got <= 0) break;
+    drained += static_cast<size_t>(got);
+  }
+  ClosePending(slot);
+}
+
 void DropPeer() {
   if (peerFd < 0) return;
   close(peerFd);
@@ -148,7 +164,10 @@ void SendToRemote(const char* bytes, size_t length) {
     QueueToPeer(MSG_OUTPUT, reinterpret_cast<const uint8_t*>(bytes + sent), chunk);
     sent += chunk;
   }
-  FlushToPeer();
+  // The question the joined player is about to be asked leaves with its ASK, in one send;
+  // anything else at once (or, at the latest, when the host next waits).
+  bool askFollows = ConFlushIsForRead() && PlayerAnswering(question) == kJoinedPlayer;
+  if (!askFollows) FlushToPeer();
 }
 
 bool Flag(uint8_t flag) {
@@ -188,8 +207,7 @@ void AttachScreen() {
 void Admit(Pending& slot, const Message& welcome, uint8_t flags) {
   if (peerFd >= 0) {
     MakeRefusal("The seat is taken: player 1 is playing.", scratch);
-    SendWholeMessage(slot.fd, scratch.type, scratch.payload, scratch.length, kWaitTickMs);
-    ClosePending(slot);
+    RefuseAndClose(slot, scratch);
     return;
   }
   if (!SendWholeMessage(slot.fd, welcome.type, welcome.payload, welcome.length, kWaitTickMs)) {
@@ -222,7 +240,8 @@ void ServePending(Pending& slot) {
   }
   if (result == READ_MALFORMED) {  // told why, then dropped
     MakeRefusal("The join message was malformed.", scratch);
-    SendWholeMessage(slot.fd, scratch.type, scratch.payload, scratch.length, kWaitTickMs);
+    RefuseAndClose(slot, scratch);
+    return;
   }
   if (result != READ_MESSAGE) {
     ClosePending(slot);
@@ -235,9 +254,8 @@ void ServePending(Pending& slot) {
     Admit(slot, welcome, flags);
     return;
   }
-  SendWholeMessage(slot.fd, scratch.type, scratch.payload, scratch.length, kWaitTickMs);
   if (verdict == PROOF_WRONG_CODE) sayRefused = true;
-  ClosePending(slot);
+  RefuseAndClose(slot, scratch);
 }
 
 void AcceptNew() {
@@ -301,6 +319,31 @@ void ServeAll() {
   ServePeer();
 }
 
+// What poll found ready among fds (as CollectFds filled them): only those are read, so a wait
+// that wakes for one descriptor costs no call on the others; a handshake's deadline is looked
+// at whatever woke the wait.
+void ServeReady(const struct pollfd* fds, int count) {
+  long now = NowMs();
+  for (int i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    int fd = fds[i].fd;
+    if (fd == listenFd) {
+      AcceptNew();
+    } else if (fd == peerFd) {
+      if ((fds[i].revents & ~POLLOUT) != 0) {
+        ServePeer();
+      } else {
+        FlushToPeer();
+      }
+    } else {
+      for (Pending& slot : pending)
+        if (slot.fd == fd) ServePending(slot);
+    }
+  }
+  for (Pending& slot : pending)
+    if (slot.fd >= 0 && now > slot.deadline) ClosePending(slot);
+}
+
 int CollectFds(struct pollfd* fds, int capacity) {
   int count = 0;
   if (listenFd >= 0 && count < capacity) fds[count++] = {listenFd, POLLIN, 0};
@@ -315,8 +358,8 @@ int CollectFds(struct pollfd* fds, int capacity) {
 }
 
 // The wait work while the host's own keyboard is read.
-void ServeWhileReading(const struct pollfd*, int) {
-  ServeAll();
+void ServeWhileReading(const struct pollfd* fds, int count) {
+  ServeReady(fds, count);
   SayWhatHappened();
 }
 
@@ -326,7 +369,7 @@ void WaitForJob() {
     struct pollfd fds[kMostPending + 2];
     int count = CollectFds(fds, kMostPending + 2);
     if (poll(fds, static_cast<nfds_t>(count), kWaitTickMs) < 0 && errno != EINTR) break;
-    ServeAll();
+    ServeReady(fds, count);
     SayWhatHappened();
   }
 }

@@ -24,7 +24,9 @@ namespace {
 constexpr int kHandshakeMs = 10000;  // the host answers each step of the handshake by then
 constexpr int kSendMs = 10000;       // an answer or a file's outcome reaches the host by then
 constexpr int kTypedCodeCapacity = 128;
-constexpr int kEscapeWaitMs = 30;  // the rest of a cursor key's sequence follows within this
+constexpr int kEscapeWaitMs = 30;
+constexpr int kIdleWaitMs = 1000;  // the wait for the host's next message, looped  // the rest of a
+                                   // cursor key's sequence follows within this
 constexpr uint8_t kAskLine = 1;
 constexpr const char kAutoSaveName[] = "auto2.dec";  // player 1's automatic save
 
@@ -46,7 +48,10 @@ void Say(const char* text) {
   WriteAll(STDOUT_FILENO, text, strlen(text));
 }
 
+void FlushScreen();
+
 [[noreturn]] void Leave(const char* line, int code) {
+  FlushScreen();
   if (!atLineStart) Say("\n");
   if (line != nullptr) {
     Say(line);
@@ -66,9 +71,22 @@ void Say(const char* text) {
   Leave(text, code);
 }
 
+// The screen's bytes as they come, written together once the host has sent all it has for now.
+constexpr size_t kScreenCapacity = 1 << 16;
+char screenBytes[kScreenCapacity];
+size_t screenLength;
+
+void FlushScreen() {
+  if (screenLength == 0) return;
+  TermWrite(screenBytes, screenLength);
+  screenLength = 0;
+}
+
 void Show(const uint8_t* bytes, size_t length) {
   if (length == 0) return;
-  TermWrite(reinterpret_cast<const char*>(bytes), length);
+  if (length > kScreenCapacity - screenLength) FlushScreen();
+  memcpy(screenBytes + screenLength, bytes, length);  // a payload is never more than the buffer
+  screenLength += length;
   for (size_t i = 0; i < length; ++i) {
     if (bytes[i] == '\n') {
       lastLineLength = 0;
@@ -104,6 +122,7 @@ void ServeHostWhileReading(const struct pollfd*, int) {
     if (message.type == MSG_DROP_TYPED) continue;  // nothing was typed for this read yet
     if (message.type != MSG_OUTPUT) Leave("vellumar: the host sent a message out of turn.", 1);
     Show(message.payload, message.length);
+    FlushScreen();
   }
 }
 
@@ -298,6 +317,7 @@ void Handshake(const uint8_t key[kJoinKeySize], uint8_t flags) {
 
 void RunJoiner(const char* address, ColourMode colour) {
   TermStartFds();
+  TermReadSingly();  // a joiner started again takes the answers this one left unread
   if (!NetStart()) Leave("vellumar: the cryptographic library cannot start.", 1);
   char symbols[kJoinCodeSymbols + 1];
   TakeCode(symbols);
@@ -313,9 +333,14 @@ void RunJoiner(const char* address, ColourMode colour) {
   if ((flags & SCREEN_COLOUR) != 0) TermSetResetSequence("\x1b[0m");
   TermSetWaitWork(HostFds, ServeHostWhileReading);
   for (;;) {
-    ReadResult result = WaitForMessage(hostFd, inbox, message, 1000);
-    if (result == READ_NOTHING_YET) continue;
+    ReadResult result = ReadMessage(hostFd, inbox, message);
+    if (result == READ_NOTHING_YET) {  // all the host sent is in: the screen shows it
+      FlushScreen();
+      result = WaitForMessage(hostFd, inbox, message, kIdleWaitMs);
+      if (result == READ_NOTHING_YET) continue;
+    }
     if (result != READ_MESSAGE) HostGone();
+    if (message.type != MSG_OUTPUT) FlushScreen();
     switch (message.type) {
       case MSG_OUTPUT:
         Show(message.payload, message.length);
