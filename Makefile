@@ -8,7 +8,7 @@ DESTDIR ?=
 # A relative PREFIX names a folder below this one, for install and uninstall alike.
 PREFIX_PATH = $(abspath $(PREFIX))
 
-.PHONY: play build test install uninstall soak fuzz bench bench-solo clean format
+.PHONY: play build test install uninstall soak fuzz bench bench-solo bench-two-screens bench-keys clean format
 
 # The game as players get it: optimised and unchecked, even in a folder a checked build used.
 build:
@@ -76,6 +76,19 @@ bench-solo:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar_solo_bench
 	./$(BUILD)/vellumar_solo_bench $${SOLO_GAMES:-400} $${SOLO_THINK:-256}
+
+# Two screens measured with the real game: the echo's round trip, the CPU against hot-seat, the
+# rejoin soak and hostile handshakes (TWO_SCREENS_ARGS, e.g. "--only soak --games 200").
+bench-two-screens:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vellumar vellumar_two_screens_bench
+	./$(BUILD)/vellumar_two_screens_bench ./$(BUILD)/vellumar $(TWO_SCREENS_ARGS)
+
+# Keys a person types in a whole game against the computer: KEYS_GAMES games (default 40).
+bench-keys:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vellumar_keys_bench
+	./$(BUILD)/vellumar_keys_bench $${KEYS_GAMES:-40}
 
 # Apply the checked-in .clang-format to every source file (make test fails on a file that deviates).
 format:
