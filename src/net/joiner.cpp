@@ -3,9 +3,11 @@
 // writes a deck file only when its own player named it.
 #include "net/joiner.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,8 +33,58 @@ constexpr uint8_t kAskLine = 1;
 constexpr const char kAutoSaveName[] = "auto2.dec";  // player 1's automatic save
 
 int hostFd = -1;
-Inbox inbox;
+Inbox inbox;  // the handshake's, which never reads past the message it waits for
 Message message;
+
+// Once joined, what the host sends is read as it comes, many messages at a time, and taken
+// apart here: the same frames and bounds as ReadMessage's.
+constexpr size_t kStreamCapacity = 1 << 16;
+uint8_t stream[kStreamCapacity];
+size_t streamStart, streamEnd;
+
+// The next whole message of what was read, if there is one. READ_MALFORMED for a frame no
+// host sends.
+ReadResult TakeStreamed(Message& out) {
+  size_t held = streamEnd - streamStart;
+  if (held < static_cast<size_t>(kFrameHeader)) return READ_NOTHING_YET;
+  const uint8_t* frame = stream + streamStart;
+  int largest = MaxPayloadOf(frame[0]);
+  size_t length = (static_cast<size_t>(frame[1]) << 8) | frame[2];
+  if (largest == 0 || length > static_cast<size_t>(largest)) return READ_MALFORMED;
+  if (held < kFrameHeader + length) return READ_NOTHING_YET;
+  out.type = frame[0];
+  out.length = static_cast<uint16_t>(length);
+  memcpy(out.payload, frame + kFrameHeader, length);
+  streamStart += kFrameHeader + length;
+  return READ_MESSAGE;
+}
+
+// A message from the host without waiting: from what was read, else from what the socket
+// has now.
+ReadResult ReadFromHost(Message& out) {
+  ReadResult taken = TakeStreamed(out);
+  if (taken != READ_NOTHING_YET) return taken;
+  if (streamStart > 0) {  // the part of a frame still coming moves to the front
+    memmove(stream, stream + streamStart, streamEnd - streamStart);
+    streamEnd -= streamStart;
+    streamStart = 0;
+  }
+  ssize_t got = recv(hostFd, stream + streamEnd, kStreamCapacity - streamEnd, MSG_DONTWAIT);
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    return READ_NOTHING_YET;
+  if (got <= 0) return READ_CLOSED;
+  streamEnd += static_cast<size_t>(got);
+  return TakeStreamed(out);
+}
+
+// The same, waiting up to milliseconds for it.
+ReadResult WaitFromHost(Message& out, int milliseconds) {
+  ReadResult result = ReadFromHost(out);
+  if (result != READ_NOTHING_YET) return result;
+  struct pollfd fd = {hostFd, POLLIN, 0};
+  if (poll(&fd, 1, milliseconds) <= 0) return READ_NOTHING_YET;
+  return ReadFromHost(out);
+}
 bool atLineStart = true;
 
 // The screen line being written, for the question written again after a stop.
@@ -115,7 +167,7 @@ void Show(const uint8_t* bytes, size_t length) {
 // Messages that may come while a key or a line is being read: more of the screen, or the end.
 void ServeHostWhileReading(const struct pollfd*, int) {
   for (;;) {
-    ReadResult result = ReadMessage(hostFd, inbox, message);
+    ReadResult result = ReadFromHost(message);
     if (result == READ_NOTHING_YET) return;
     if (result != READ_MESSAGE) HostGone();
     if (message.type == MSG_BYE) TakeBye(message);
@@ -331,12 +383,15 @@ void RunJoiner(const char* address, ColourMode colour) {
   Handshake(key, flags);
   memset(key, 0, sizeof key);
   if ((flags & SCREEN_COLOUR) != 0) TermSetResetSequence("\x1b[0m");
-  TermSetWaitWork(HostFds, ServeHostWhileReading);
+  // At a terminal the host is watched while a key or a line is awaited (it may end the game
+  // meanwhile); from a pipe or a file an answer is read straight on, without a wait between
+  // its bytes, so that a joiner stopped while it waits holds nothing half read.
+  if (TermInputIsTerminal()) TermSetWaitWork(HostFds, ServeHostWhileReading);
   for (;;) {
-    ReadResult result = ReadMessage(hostFd, inbox, message);
+    ReadResult result = ReadFromHost(message);
     if (result == READ_NOTHING_YET) {  // all the host sent is in: the screen shows it
       FlushScreen();
-      result = WaitForMessage(hostFd, inbox, message, kIdleWaitMs);
+      result = WaitFromHost(message, kIdleWaitMs);
       if (result == READ_NOTHING_YET) continue;
     }
     if (result != READ_MESSAGE) HostGone();
