@@ -34,8 +34,8 @@ std::vector<int> TappedFor(int c) {
     for (int s = 0; s < plan.script.count; ++s) {
       const ScriptStep& step = plan.script.steps[s];
       if (step.kind != QUESTION_USE_SKILL) continue;
-      int n = std::stoi(std::string(reinterpret_cast<const char*>(step.answer.text),
-                                    step.answer.length));
+      int n = std::stoi(
+          std::string(reinterpret_cast<const char*>(step.answer.text), step.answer.length));
       if (n != 0) tapped.push_back(n);
     }
     std::sort(tapped.begin(), tapped.end());

@@ -9,6 +9,7 @@
 #include "core/bounded_text.h"
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/option_words.h"
 #include "core/seats.h"
 #include "core/writers.h"
 
@@ -216,14 +217,9 @@ void WriteStack(int width) {
 }  // namespace
 
 bool ParseBoard(const char* text, BoardMode* mode) {
-  if (text == nullptr) return false;
-  if (std::strcmp(text, "no") == 0) {
-    *mode = BOARD_NO;
-  } else if (std::strcmp(text, "yes") == 0) {
-    *mode = BOARD_YES;
-  } else {
-    return false;
-  }
+  bool yes = false;
+  if (!ParseNoOrYes(text, &yes)) return false;
+  *mode = yes ? BOARD_YES : BOARD_NO;
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
+#include "core/option_words.h"
 #include "core/question.h"
 #include "core/seats.h"
 #include "solo/answers.h"
@@ -41,14 +42,9 @@ int PassOrAnswer(bool line, uint8_t* out, int capacity) {
 }  // namespace
 
 bool ParseAutoPass(const char* text, AutoPassMode* mode) {
-  if (text == nullptr) return false;
-  if (std::strcmp(text, "no") == 0) {
-    *mode = AUTO_PASS_NO;
-  } else if (std::strcmp(text, "yes") == 0) {
-    *mode = AUTO_PASS_YES;
-  } else {
-    return false;
-  }
+  bool yes = false;
+  if (!ParseNoOrYes(text, &yes)) return false;
+  *mode = yes ? AUTO_PASS_YES : AUTO_PASS_NO;
   return true;
 }
 
