@@ -38,7 +38,7 @@ void Say(int fd, const char* text) {
 constexpr const char* kUsage =
     "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n"
     "                [--record FILE] [--replay FILE] [--computer=0|1|both] [--think=N[,N]]\n"
-    "                [--level=easy|normal|hard] [--jobs=N]\n"
+    "                [--level=LEVEL[,LEVEL]] [--jobs=N]\n"
     "                [--auto-pass=no|yes] [--delay=MS] [--board=no|yes]\n"
     "                [--host[=ADDRESS]]\n"
     "       vellumar --join=ADDRESS [--color=WHEN]\n"
@@ -64,7 +64,8 @@ constexpr const char* kHelp =
     "                      100000 (default 256); its choices depend only on the seed.\n"
     "                      --think=A,B: A for player 0 (or side A), B for player 1\n"
     "  --level=LEVEL       the computer's strength: easy (think 16), normal (256)\n"
-    "                      or hard (2048)\n"
+    "                      or hard (2048); --level=A,B: A for player 0 (or side A),\n"
+    "                      B for player 1\n"
     "  --jobs=N            thinking copies the computer uses, from 1 to 16 (default: the\n"
     "                      processors it may run on, at most 16); its choices stay the same\n"
     "  --auto-pass=WHEN    pass a person's menu by itself when nothing can be done:\n"

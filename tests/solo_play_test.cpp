@@ -211,6 +211,11 @@ TEST(ComputerOptions, ThinkTakesOneCountOrOneForEachPlayer) {
   ASSERT_TRUE(ParseLevelOption("hard", think));
   EXPECT_EQ(think[0], kHardThink);
   EXPECT_EQ(think[1], kHardThink);
+  ASSERT_TRUE(ParseLevelOption("hard,easy", think));  // players 0 and 1, or sides A and B
+  EXPECT_EQ(think[0], kHardThink);
+  EXPECT_EQ(think[1], kEasyThink);
+  for (const char* wrong : {"hard,", ",easy", "hard,easy,normal", "har,easy", "hard,easyy", "Hard"})
+    EXPECT_FALSE(ParseLevelOption(wrong, think)) << wrong;
   for (const char* wrong : {"", "0", ",", "5,", ",5", "5,0", "1,2,3", "100001", "-3", "7x", "easy"})
     EXPECT_FALSE(ParseThinkOption(wrong, think)) << wrong;
 }
@@ -227,7 +232,8 @@ TEST(ComputerOptions, WrongValuesAreRefusedWithTheirLine) {
       {{"--think", "9,"},
        "vellumar: --think needs a whole number of continuations from 1 to 100000, or "
        "two of them as A,B, not: 9,\n"},
-      {{"--level=insane"}, "vellumar: --level takes easy, normal or hard, not: insane\n"},
+      {{"--level=insane"},
+       "vellumar: --level takes easy, normal or hard, or two of them as A,B, not: insane\n"},
       {{"--jobs=0"},
        "vellumar: --jobs needs a whole number of thinking copies from 1 to 16, "
        "not: 0\n"},

@@ -50,13 +50,19 @@ bool ParseLevelOption(const char* text, int think[2]) {
   constexpr Level kLevels[] = {
       {"easy", kEasyThink}, {"normal", kNormalThink}, {"hard", kHardThink}};
   if (text == nullptr) return false;
+  // One level for both, or A,B for players 0 and 1 (the sides A and B of --self-play).
+  const char* comma = std::strchr(text, ',');
+  size_t firstLength = comma != nullptr ? static_cast<size_t>(comma - text) : std::strlen(text);
+  int found[2] = {0, 0};
   for (const Level& level : kLevels) {
-    if (std::strcmp(text, level.name) == 0) {
-      think[0] = think[1] = level.think;
-      return true;
-    }
+    if (std::strlen(level.name) == firstLength && std::strncmp(text, level.name, firstLength) == 0)
+      found[0] = level.think;
+    if (comma != nullptr && std::strcmp(comma + 1, level.name) == 0) found[1] = level.think;
   }
-  return false;
+  if (found[0] == 0 || (comma != nullptr && found[1] == 0)) return false;
+  think[0] = found[0];
+  think[1] = comma != nullptr ? found[1] : found[0];
+  return true;
 }
 
 bool ParseJobsOption(const char* text, int* jobs) {

@@ -20,9 +20,11 @@ constexpr const char* kThinkError =
     "--think needs a whole number of continuations from 1 to 100000, or two of them as A,B, "
     "not: ";
 
-// --level=easy|normal|hard: the think of both players.
+// --level=easy|normal|hard: the think of both players; --level=A,B: of players 0 and 1 (or of
+// the sides A and B of --self-play), as --think=A,B.
 bool ParseLevelOption(const char* text, int think[2]);
-constexpr const char* kLevelError = "--level takes easy, normal or hard, not: ";
+constexpr const char* kLevelError =
+    "--level takes easy, normal or hard, or two of them as A,B, not: ";
 
 // --jobs=N: thinking copies from 1 to kMaxThinkingJobs.
 bool ParseJobsOption(const char* text, int* jobs);
