@@ -179,6 +179,36 @@ TEST(Computer, NamesEachBlockerOnceAtMost) {
   }
 }
 
+// Bob, the computer, attacks with a 4/1 and a 2/2 flyer; Ann has an untapped 8/8 that would
+// block the 4/1, survive and kill it, but cannot block the flyer: only the flyer is sent.
+TEST(Computer, SendsNoAttackerIntoABlockerThatSurvivesAndKillsIt) {
+  PlayGame(25, PHASE_ATTACK);
+  activeIsPlayer0 = false;
+  players[1].attackDeclared = 0;
+  PutPlayCard(1, 1, ZONE_PLAY, {ATTR_CREATURE, ATTR_MOUNTAIN}, {4, 1, 3});
+  PutPlayCard(1, 2, ZONE_PLAY, {ATTR_CREATURE, ATTR_FLYING, ATTR_MOUNTAIN}, {2, 2, 2});
+  PutPlayCard(0, 1, ZONE_PLAY, {ATTR_CREATURE, ATTR_FOREST}, {8, 8, 8});
+  for (int p = 0; p < 2; ++p)
+    for (int c = 1; c <= 2; ++c) {
+      players[p].stats[c].curPower = players[p].stats[c].power;
+      players[p].stats[c].curToughness = players[p].stats[c].toughness;
+    }
+  StartSolo(KIND_HUMAN, KIND_COMPUTER, false, kTestThink, 5);
+  SessionResult r = RunOnConsole("", [] {
+    auto attacks = [] {
+      DeclareAttackers(false, 1);
+      if (InPlayout()) EndPlayout();
+    };
+    MarkRestartPoint(attacks);
+    attacks();
+  });
+  ConSetAnswerSource(nullptr);
+  EXPECT_EQ(r.output.find("Attack Creature No#1\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Attack Creature No#2\n"), std::string::npos) << r.output;
+  EXPECT_EQ(players[1].zone[1], ZONE_PLAY);
+  EXPECT_EQ(players[1].zone[2], ZONE_ATTACK);
+}
+
 // A watched game of the computer against random, run twice by the game binary with one seed:
 // it ends with the winner line, and the second run writes the very same bytes.
 TEST(Computer, SeededGameAgainstRandomEndsWithAWinnerAndReplaysByteForByte) {

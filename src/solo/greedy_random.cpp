@@ -100,6 +100,29 @@ int ChumpBlocker(bool flag, int b) {
   return best;
 }
 
+// Whether a continuation's player p plays plan outside his own main phases: a spell or skill
+// against a spell on the stack or at a creature in combat, or any spell at the opponent's last
+// menu of the turn.
+bool AnswersNow(int p, bool active, const Plan& plan) {
+  if (plan.kind != PLAN_CAST && plan.kind != PLAN_SKILL) return false;
+  if (!TargetsWell(p, plan)) return false;
+  if (plan.side >= 0 && plan.target != 0) {
+    uint8_t zone = players[plan.side].zone[plan.target];
+    if (zone == ZONE_STACK && plan.side != p) return true;
+    if (zone == ZONE_ATTACK || zone == ZONE_BLOCK) return true;
+  }
+  return plan.kind == PLAN_CAST && !active && currentPhase == PHASE_DISCARD;
+}
+
+int IndexOf(const AnswerList& legal, const Answer& answer) {
+  for (int i = 0; i < legal.count; ++i) {
+    if (SameAnswer(legal.items[i], answer)) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
 // Whether creature x of p, attacking, would meet a ready creature of the opponent that may
 // block it, survives it and kills it.
 bool BadAttack(int p, int x) {
@@ -124,29 +147,6 @@ int GoodAttacker(bool flag, int p) {
   }
   return 0;
 }
-
-// Whether a continuation's player p plays plan outside his own main phases: a spell or skill
-// against a spell on the stack or at a creature in combat, or any spell at the opponent's last
-// menu of the turn.
-bool AnswersNow(int p, bool active, const Plan& plan) {
-  if (plan.kind != PLAN_CAST && plan.kind != PLAN_SKILL) return false;
-  if (!TargetsWell(p, plan)) return false;
-  if (plan.side >= 0 && plan.target != 0) {
-    uint8_t zone = players[plan.side].zone[plan.target];
-    if (zone == ZONE_STACK && plan.side != p) return true;
-    if (zone == ZONE_ATTACK || zone == ZONE_BLOCK) return true;
-  }
-  return plan.kind == PLAN_CAST && !active && currentPhase == PHASE_DISCARD;
-}
-
-int IndexOf(const AnswerList& legal, const Answer& answer) {
-  for (int i = 0; i < legal.count; ++i) {
-    if (SameAnswer(legal.items[i], answer)) return i;
-  }
-  return -1;
-}
-
-}  // namespace
 
 int RandomPick(int count, RandomStream& stream) {
   return StreamRandom(stream, count);

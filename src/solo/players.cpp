@@ -32,6 +32,7 @@ struct SoloPlayer {
   uint8_t menuPhase;
   long decisions;
   long thinkMicros;
+  char committedKey;  // '8' or '9' when the plan just followed opened the attack or the block
 };
 
 SoloPlayer solo[2];
@@ -129,6 +130,10 @@ bool ScriptedAnswer(int p, const Question& q, Answer* answer) {
 // Starts the plan whose script is given and answers with its first step.
 Answer Follow(int p, const Script& script) {
   // Only the steps below a script's count are ever read, so only those are copied.
+  const ScriptStep& last = script.steps[script.count - 1];
+  bool opens = last.kind == QUESTION_MENU && last.answer.length == 1 &&
+               (last.answer.text[0] == '8' || last.answer.text[0] == '9');
+  solo[p].committedKey = opens ? static_cast<char>(last.answer.text[0]) : '\0';
   Script& kept = solo[p].script;
   kept.count = script.count;
   kept.next = 1;
@@ -151,12 +156,31 @@ bool SearchedKind(QuestionKind kind) {
   }
 }
 
+char committedNow;  // the committed key of the plan before the question being answered
+
+// The answer 0 (nothing) when it is offered, else the first offered.
+Answer NothingOr(const AnswerList& offered) {
+  for (int i = 0; i < offered.count; ++i)
+    if (AnswerNumber(offered.items[i]) == 0 && offered.items[i].text[0] == '0')
+      return offered.items[i];
+  return offered.items[0];
+}
+
 // Whether the computer weighs answer a to q. A creature already blocking is not offered again
 // as a blocker: moving it to another attacker is rarely worth a search, and offering it lets
-// the blocking loop run on with the same answer.
-bool Worth(const Question& q, const Answer& a) {
+// the blocking loop run on with the same answer. An attacker that a ready blocker would
+// survive and kill is not sent, by the rule its continuations keep. Right after the plan that
+// opened an attack or a block, 0 (nothing) is not weighed: the plan was chosen for what it
+// does, and a key pressed for nothing is no move (the caller keeps 0 when it is all there is).
+bool Worth(const Question& q, const Answer& a, char committed) {
+  int number = AnswerNumber(a);
+  if (number == 0) {
+    return !((q.kind == QUESTION_ATTACKER && committed == '8') ||
+             (q.kind == QUESTION_BLOCKER && committed == '9'));
+  }
+  int c = PromptCard(q.flag, number);
+  if (q.kind == QUESTION_ATTACKER) return c == 0 || !BadAttack(q.player, c);
   if (q.kind != QUESTION_BLOCKER) return true;
-  int c = PromptCard(q.flag, AnswerNumber(a));
   return c == 0 || players[q.flag ? 0 : 1].zone[c] != ZONE_BLOCK;
 }
 
@@ -170,19 +194,27 @@ Answer ComputerAnswer(const Question& q, bool menu) {
   int count;
   int greedy = 0;
   if (menu) {
-    count = plans.count;
-    for (int i = 0; i < count; ++i) candidates[i] = plans.items[i].script;
-    greedy = GreedyPlan(q, plans);
-    if (plans.items[greedy].kind == PLAN_LAND) return Follow(p, candidates[greedy]);
+    int greedyPlan = GreedyPlan(q, plans);
+    if (plans.items[greedyPlan].kind == PLAN_LAND) return Follow(p, plans.items[greedyPlan].script);
+    // An attack is weighed only with an attacker worth sending.
+    bool attackers = GoodAttacker(q.flag, p) != 0;
+    count = 0;
+    for (int i = 0; i < plans.count; ++i) {
+      if (plans.items[i].kind == PLAN_ATTACK && !attackers) continue;
+      if (i == greedyPlan) greedy = count;
+      candidates[count++] = plans.items[i].script;
+    }
+    if (count == 1) return Follow(p, candidates[0]);
   } else {
     count = 0;
     Answer g = GreedyAnswer(q, legal);
     for (int i = 0; i < legal.count; ++i) {
-      if (!Worth(q, legal.items[i])) continue;
+      if (!Worth(q, legal.items[i], committedNow)) continue;
       if (SameAnswer(legal.items[i], g)) greedy = count;
       OneStepScript(candidates[count++], q.kind, legal.items[i]);
     }
-    if (count == 0) return legal.items[0];
+    if (count == 0) return NothingOr(legal);
+    if (count == 1) return candidates[0].steps[0].answer;
   }
   if (greedy != 0) {
     Script first = candidates[0];
@@ -219,6 +251,9 @@ Answer ContinuationAnswer(const Question& q) {
 Answer PlayAnswer(const Question& q, PlayerKind kind) {
   int p = q.player;
   bool menu = q.kind == QUESTION_MENU;
+  // Only the first question after the plan that opened an attack or a block is committed.
+  committedNow = menu ? '\0' : solo[p].committedKey;
+  if (!menu) solo[p].committedKey = '\0';
   bool chooses = legal.count > 1;
   if (menu) {
     SoloPlayer& me = solo[p];

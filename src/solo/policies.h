@@ -34,6 +34,13 @@ Answer GreedyAnswer(const Question& q, const AnswerList& legal);
 // blocker would both survive and kill attack.
 Answer RolloutAnswer(const Question& q, const AnswerList& legal);
 
+// Whether creature x of p, attacking, would meet a ready creature of the opponent that may
+// block it, survives it and kills it.
+bool BadAttack(int p, int x);
+// The first attacker number (in the numbering of flag) of a ready creature of p whose attack
+// is not bad, or 0.
+int GoodAttacker(bool flag, int p);
+
 // The mulligan rule of the greedy and the computer: a hand of five or more without a land or
 // without anything but lands goes back.
 bool WantsMulligan(int p);
