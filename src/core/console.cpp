@@ -703,10 +703,6 @@ void ConSetWaitWork(int (*fds)(struct pollfd* entries, int capacity),
   TermSetWaitWork(fds, serve);
 }
 
-void ConDropTypedAhead() {
-  TermDropTypedAhead();
-}
-
 void ConDropTypedAheadAtNextRead() {
   dropAtNextRead = true;
 }

@@ -179,9 +179,8 @@ void ConSetWaitWork(int (*fds)(struct pollfd* entries, int capacity),
                     void (*serve)(const struct pollfd* entries, int count));
 
 // Forgets what was typed ahead at the terminal and not read yet (keys typed while the other
-// player was asked are not answers).
-void ConDropTypedAhead();
-// The same at the next read, before its question is shown, so nothing typed after it is lost.
+// player was asked are not answers) at the next read, before its question is shown, so
+// nothing typed after it is lost.
 void ConDropTypedAheadAtNextRead();
 // True while the output leaves for a read: it ends with the question about to be asked.
 bool ConFlushIsForRead();
