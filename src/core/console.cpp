@@ -132,26 +132,29 @@ void PutByte(char byte) {
   PutRaw(&byte, 1);
 }
 
-// The escape sequence that sets the current colours, in text (16 bytes at most).
-int ColourSequence(char* text) {
+constexpr int kColourSequenceCapacity = 2 * kIntTextCapacity + 4;  // ESC [ text ; back m
+
+// The escape sequence that sets the text colour text and the background back, in out (16
+// bytes at most).
+int ColourSequence(int text, int back, char* out) {
   int used = 0;
-  text[used++] = '\x1b';
-  text[used++] = '[';
-  used += FormatInt(kSgrText[textColour], text + used);
-  text[used++] = ';';
-  used += FormatInt(kSgrText[backColour] + 10, text + used);
-  text[used++] = 'm';
+  out[used++] = '\x1b';
+  out[used++] = '[';
+  used += FormatInt(kSgrText[text], out + used);
+  out[used++] = ';';
+  used += FormatInt(kSgrText[back] + 10, out + used);
+  out[used++] = 'm';
   return used;
 }
 
 // Brings each written screen's colours in line with the current attribute before visible text.
 void EmitColours() {
-  char sequence[kIntTextCapacity * 2 + 4];
+  char sequence[kColourSequenceCapacity];
   int length = 0;
   if (WritesLocal() && colourEnabled) {
     if (TermTakeResumed()) emittedText = emittedBack = -1;
     if (emittedText != textColour || emittedBack != backColour) {
-      length = ColourSequence(sequence);
+      length = ColourSequence(textColour, backColour, sequence);
       PutLocal(sequence, static_cast<size_t>(length));
       emittedText = textColour;
       emittedBack = backColour;
@@ -160,7 +163,7 @@ void EmitColours() {
   }
   if (WritesRemote() && remote.colour &&
       (remote.emittedText != textColour || remote.emittedBack != backColour)) {
-    if (length == 0) length = ColourSequence(sequence);
+    if (length == 0) length = ColourSequence(textColour, backColour, sequence);
     PutRemote(sequence, static_cast<size_t>(length));
     remote.emittedText = textColour;
     remote.emittedBack = backColour;
@@ -273,11 +276,8 @@ void KeepScreenLines() {
 // The colours a redraw sets first, when known.
 void PutRedrawColours(BoundedText& redraw, int text, int back) {
   if (!colourEnabled || text < 0 || back < 0) return;
-  Put(redraw, "\x1b[");
-  PutInt(redraw, kSgrText[text]);
-  Put(redraw, ";");
-  PutInt(redraw, kSgrText[back] + 10);
-  Put(redraw, "m");
+  char sequence[kColourSequenceCapacity];
+  Put(redraw, sequence, ColourSequence(text, back, sequence));
 }
 
 // The marked block, whole in the buffer about to leave: what a continue writes again. False
@@ -591,15 +591,22 @@ int NextByteOrEnd() {
 
 // A key or a line the keyboard gave, written on the other screens that show its answers (as
 // a given answer is written on them). A key is the byte the game read.
+// An answer written where it would be seen typed: on those of screens the question itself was
+// written on, a key or a line. A line, and a key that answers a question ended with its line,
+// end their line, so that what follows does not run on after them.
+void WriteAnswerOn(uint8_t screens, const uint8_t* text, int length, bool line) {
+  uint8_t mask = writeMask;
+  writeMask = static_cast<uint8_t>(screens & mask);
+  if (writeMask != 0) {
+    ConWriteBytes(text, line ? length : 1);
+    if (line || questionOwnLine) ConLineEnd();
+  }
+  writeMask = mask;
+}
+
 void ShowTypedAnswer(const uint8_t* text, int length, bool line) {
   if (typedShownOn == 0 || muted || !remote.attached) return;
-  uint8_t key = text[0];
-  uint8_t mask = writeMask;
-  writeMask = typedShownOn & mask;         // where the question itself was written
-  bool ownLine = line || questionOwnLine;  // as a given answer is written
-  ConWriteBytes(line ? text : &key, line ? length : 1);
-  if (ownLine) ConLineEnd();
-  writeMask = mask;
+  WriteAnswerOn(typedShownOn, text, length, line);
 }
 
 // Asks the answer source for the read about to start; a given answer is echoed at once, as
@@ -613,19 +620,8 @@ void TakeGivenAnswer(bool line) {
   if (length < 0) return;
   if (length > kAnswerCapacity) length = kAnswerCapacity;
   if (!line && length == 0) return;  // a key read needs a key
-  uint8_t mask = writeMask;
-  writeMask = answerTyped ? 0 : static_cast<uint8_t>(givenShownOn & mask);
-  // A key that answers a question ended with its line is written on a line of its own, so
-  // that what follows does not run on after it.
-  bool ownLine = !line && questionOwnLine;
-  ConWriteBytes(answerBytes, line ? length : 1);
-  if (line) {
-    if (writeMask != 0) ConLineEnd();
-    answerBytes[length++] = '\n';
-  } else if (ownLine && writeMask != 0) {
-    ConLineEnd();
-  }
-  writeMask = mask;
+  if (!answerTyped) WriteAnswerOn(givenShownOn, answerBytes, length, line);
+  if (line) answerBytes[length++] = '\n';
   answerLength = line ? length : 1;
 }
 
@@ -789,13 +785,7 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   lastLineCut = dropped > 1 || (dropped == 1 && lastDropped != '\r');
   *length = kept;
   if (typed) ShowTypedAnswer(text, kept, true);
-  if (typed && replayEchoesLines && !muted) {
-    uint8_t shown = writeMask;
-    writeMask = writeMask & kLocalScreen;
-    ConWriteBytes(text, kept);
-    ConLineEnd();
-    writeMask = shown;
-  }
+  if (typed && replayEchoesLines && !muted) WriteAnswerOn(kLocalScreen, text, kept, true);
   if (TermInputIsTerminal()) {  // the echoed Enter ended the screen line
     atLineStart = true;
     if (!muted) LineEnded(false);

@@ -313,12 +313,6 @@ void ServePeer() {
 }
 
 // Everything that may be ready: new connections, handshakes, the joined side.
-void ServeAll() {
-  if (listenFd >= 0) AcceptNew();
-  for (Pending& slot : pending) ServePending(slot);
-  ServePeer();
-}
-
 // What poll found ready among fds (as CollectFds filled them): only those are read, so a wait
 // that wakes for one descriptor costs no call on the others; a handshake's deadline is looked
 // at whatever woke the wait.
@@ -363,15 +357,19 @@ void ServeWhileReading(const struct pollfd* fds, int count) {
   SayWhatHappened();
 }
 
+// One wait of the host's own: until a descriptor is ready or a tick passes, then what is
+// ready is served. False when poll fails for good.
+bool ServeOnce() {
+  struct pollfd fds[kMostPending + 2];
+  int count = CollectFds(fds, kMostPending + 2);
+  if (poll(fds, static_cast<nfds_t>(count), kWaitTickMs) < 0 && errno != EINTR) return false;
+  ServeReady(fds, count);
+  return true;
+}
+
 // Serves everything until the open job is done.
 void WaitForJob() {
-  while (!job.done) {
-    struct pollfd fds[kMostPending + 2];
-    int count = CollectFds(fds, kMostPending + 2);
-    if (poll(fds, static_cast<nfds_t>(count), kWaitTickMs) < 0 && errno != EINTR) break;
-    ServeReady(fds, count);
-    SayWhatHappened();
-  }
+  while (!job.done && ServeOnce()) SayWhatHappened();
 }
 
 // Sends a job to the joined side (or keeps it for whoever joins) and waits for its reply.
@@ -562,11 +560,7 @@ bool HostStart(const char* address, char* reason, int reasonCapacity) {
   memset(code, 0, sizeof code);
   // The game starts once someone has joined.
   job.open = false;
-  while (peerFd < 0) {
-    struct pollfd fds[kMostPending + 2];
-    int count = CollectFds(fds, kMostPending + 2);
-    if (poll(fds, static_cast<nfds_t>(count), kWaitTickMs) < 0 && errno != EINTR) break;
-    ServeAll();
+  while (peerFd < 0 && ServeOnce()) {
     sayLeft = sayBack = false;
     if (sayRefused) SayWhatHappened();
   }
