@@ -24,6 +24,7 @@
 #include "net/host.h"
 #include "net/joiner.h"
 #include "solo/auto_pass.h"
+#include "solo/computer_deck.h"
 #include "solo/options.h"
 #include "solo/search.h"
 #include "solo/solo.h"
@@ -38,7 +39,7 @@ void Say(int fd, const char* text) {
 constexpr const char* kUsage =
     "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n"
     "                [--record FILE] [--replay FILE] [--computer=0|1|both] [--think=N[,N]]\n"
-    "                [--level=LEVEL[,LEVEL]] [--jobs=N]\n"
+    "                [--level=LEVEL[,LEVEL]] [--jobs=N] [--computer-deck=FILE]\n"
     "                [--auto-pass=no|yes] [--delay=MS] [--board=no|yes]\n"
     "                [--host[=ADDRESS]]\n"
     "       vellumar --join=ADDRESS [--color=WHEN]\n"
@@ -66,6 +67,8 @@ constexpr const char* kHelp =
     "  --level=LEVEL       the computer's strength: easy (think 16), normal (256)\n"
     "                      or hard (2048); --level=A,B: A for player 0 (or side A),\n"
     "                      B for player 1\n"
+    "  --computer-deck=FILE  the computer plays the deck file FILE (default: a deck of\n"
+    "                      25 or 60 cards in one to three colours, drawn anew each game)\n"
     "  --jobs=N            thinking copies the computer uses, from 1 to 16 (default: the\n"
     "                      processors it may run on, at most 16); its choices stay the same\n"
     "  --auto-pass=WHEN    pass a person's menu by itself when nothing can be done:\n"
@@ -174,6 +177,7 @@ enum OptionCode : int {
   OPT_HOST,
   OPT_JOIN,
   OPT_BOARD,
+  OPT_COMPUTER_DECK,
 };
 
 struct OptionRow {
@@ -202,6 +206,8 @@ constexpr OptionRow kOptions[] = {
     {"host", optional_argument, OPT_HOST, true},
     {"join", required_argument, OPT_JOIN, false},
     {"board", required_argument, OPT_BOARD, true},
+    // Kept for a resumed game; a replay plays the load back from its record, not the file.
+    {"computer-deck", required_argument, OPT_COMPUTER_DECK, true},
     {"help", no_argument, OPT_HELP, false},
     {"version", no_argument, OPT_VERSION, false},
 };
@@ -242,11 +248,12 @@ struct RunOptions {
   const char* recordPath = nullptr;
   const char* replayPath = nullptr;
   long selfPlayGames = 0;
-  bool host = false;                  // --host: a game on two screens, hosted here
-  const char* hostAddress = nullptr;  // its socket, null for a fresh one
-  const char* joinAddress = nullptr;  // --join
-  bool gameOption = false;            // an option of the game itself was given
-  bool twoScreenReplay = false;       // the replay is of a game on two screens
+  const char* computerDeck = nullptr;  // --computer-deck
+  bool host = false;                   // --host: a game on two screens, hosted here
+  const char* hostAddress = nullptr;   // its socket, null for a fresh one
+  const char* joinAddress = nullptr;   // --join
+  bool gameOption = false;             // an option of the game itself was given
+  bool twoScreenReplay = false;        // the replay is of a game on two screens
   bool paired = false;  // --self-play's games 2k and 2k+1 play one deal, seats swapped
   // The game options as the record keeps them: one word "--name=VALUE" each, in the order
   // given, whatever form they were typed in (so that no later option sharing a beginning can
@@ -388,6 +395,12 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
       return;
     case OPT_JOIN:
       run->joinAddress = FileValue("--join", value);
+      return;
+    case OPT_COMPUTER_DECK:
+      run->computerDeck = FileValue("--computer-deck", value);
+      // The record keeps the option as one word "--computer-deck=NAME".
+      if (strlen(value) > kReplayOptionCapacity - sizeof "--computer-deck=" + 1)
+        BadOption("--computer-deck takes a file name of at most 239 bytes, not: ", value);
       return;
     case OPT_BOARD:
       if (!ParseBoard(value, &game.board)) BadOption("--board takes no or yes, not: ", value);
@@ -533,6 +546,11 @@ void ParseOptions(int argc, char** argv, RunOptions* run, Replay* replay) {
     RefuseAlone(
         "--host seats two people at two terminals: it takes no --computer, --players, "
         "--replay, --self-play or --list-deck");
+  bool seated = run->game.kinds[0] == KIND_COMPUTER || run->game.kinds[1] == KIND_COMPUTER ||
+                run->game.sidesGiven;
+  if (run->computerDeck != nullptr && (!seated || run->selfPlayGames > 0))
+    RefuseAlone(
+        "--computer-deck is the deck of the computer in a game with --computer or --players");
 }
 
 [[noreturn]] void RunSelfPlayTable(const RunOptions& run) {
@@ -586,6 +604,14 @@ void StartRecord(const RunOptions& run) {
     game.watching = true;
   }
   StartSolo(game.kinds[0], game.kinds[1], game.watching, game.think[0], run.seed);
+  // In front of a person the computer brings a deck of its own each game; a replay plays back
+  // its answers and the load's image, and reads no file.
+  if (run.computerDeck != nullptr && run.replayPath == nullptr) {
+    PlayerRecord checked;
+    if (!ReadDeckFileOrSay(run.computerDeck, checked)) Shutdown(2);
+  }
+  SetComputerDeck(run.computerDeck != nullptr ? COMPUTER_DECK_FILE : COMPUTER_DECK_VARIED,
+                  run.computerDeck);
   SetThinkOf(1, game.think[1]);
   // Two screens: player 1's questions go to the joined terminal, behind the auto-pass.
   if (run.host) HostInstall();

@@ -110,7 +110,8 @@ TEST(Options, WrongOptionsAreNamedTheWayGnuProgramsNameThemAndEndWithStatusTwo) 
   const Case cases[] = {
       {{"--colour"}, "vellumar: unrecognized option '--colour'"},
       {{"--c=never"},
-       "vellumar: option '--c=never' is ambiguous; possibilities: '--color' '--computer'"},
+       "vellumar: option '--c=never' is ambiguous; possibilities: '--color' '--computer' "
+       "'--computer-deck'"},
       {{"--help=all"}, "vellumar: option '--help' doesn't allow an argument"},
       {{"-x"}, "vellumar: invalid option -- 'x'"},
       {{"--seed", "3", "extra"}, "vellumar: extra operand 'extra'"},
@@ -123,7 +124,7 @@ TEST(Options, WrongOptionsAreNamedTheWayGnuProgramsNameThemAndEndWithStatusTwo) 
        "vellumar: --seed needs a whole number from 0 to 18446744073709551615, not: "
        "18446744073709551616"},
       {{"--color=sometimes"}, "vellumar: --color takes auto, always or never, not: sometimes"},
-      {{"--comp", "2"}, "vellumar: --computer takes 0, 1 or both, not: 2"},
+      {{"--computer", "2"}, "vellumar: --computer takes 0, 1 or both, not: 2"},
       {{"--think=0"},
        "vellumar: --think needs a whole number of continuations from 1 to 100000, or two of "
        "them as A,B, not: 0"},
@@ -149,7 +150,7 @@ TEST(Options, WrongOptionsAreNamedTheWayGnuProgramsNameThemAndEndWithStatusTwo) 
 TEST(Options, ARecordKeepsTheGameOptionsWhole) {
   ScratchFolder folder;
   ProcessResult made = RunGame(
-      {"--seed", "7", "--comp", "1", "--th", "4", "--color", "never", "--record", "c.replay"},
+      {"--seed", "7", "--computer", "1", "--th", "4", "--color", "never", "--record", "c.replay"},
       "y\n");
   ASSERT_EQ(made.status, 1) << made.errors;
   std::ifstream file("c.replay");

@@ -54,6 +54,9 @@ constexpr int kHereSide = -1;
 bool ReadDeckFile(const char* path, PlayerRecord& record, char* reason, int reasonCapacity,
                   int side = kHereSide);
 
+// Reads the deck file at path as a load does; when it is refused, says why on standard error.
+bool ReadDeckFileOrSay(const char* path, PlayerRecord& loaded);
+
 // The deck inspector: checks a deck file as a load does and lists it without pauses.
 // Returns the exit code: 0, or 2 for a refused file (its reason on standard error).
 int ListDeckFile(const char* path);

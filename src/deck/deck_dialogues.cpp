@@ -138,15 +138,18 @@ void AutoSaveDecks() {
   SaveAndReport("auto2.dec", 1, 1);
 }
 
+bool ReadDeckFileOrSay(const char* path, PlayerRecord& loaded) {
+  char reason[kReasonCapacity];
+  if (ReadDeckFile(path, loaded, reason, kReasonCapacity)) return true;
+  BoundedText line{reason, kReasonCapacity, static_cast<int>(strlen(reason))};
+  Put(line, "\n");
+  WriteAll(STDERR_FILENO, line.text, static_cast<size_t>(line.used));
+  return false;
+}
+
 int ListDeckFile(const char* path) {
   PlayerRecord loaded;
-  char reason[kReasonCapacity];
-  if (!ReadDeckFile(path, loaded, reason, kReasonCapacity)) {
-    BoundedText line{reason, kReasonCapacity, static_cast<int>(strlen(reason))};
-    Put(line, "\n");
-    WriteAll(STDERR_FILENO, line.text, static_cast<size_t>(line.used));
-    return 2;
-  }
+  if (!ReadDeckFileOrSay(path, loaded)) return 2;
   players[0] = loaded;
   deckPlans[0] = loaded.savedPlan;
   ConWriteStr(players[0].name);

@@ -11,6 +11,7 @@
 #include "game/action_menu.h"
 #include "game/game_loop.h"
 #include "solo/answers.h"
+#include "solo/computer_deck.h"
 #include "solo/continuation.h"
 #include "solo/plans.h"
 #include "solo/policies.h"
@@ -27,6 +28,9 @@ struct SoloPlayer {
   PlayerKind kind;
   Script script;  // the rest of the plan under way
   int8_t colours[kDeckColours];
+  DrawnPlan plan;     // the plan of this game's deck, when it is drawn anew
+  int8_t nextCount;   // the plan count the dialogue asks next
+  bool loadTried;     // the deck file was asked for in this set-up
   int menus;          // menus in a row in this phase
   uint16_t menuTurn;  // the turn and phase those menus were in
   uint8_t menuPhase;
@@ -79,8 +83,9 @@ bool SetUpQuestion(QuestionKind kind) {
   }
 }
 
-// Every solo player makes its deck the same way: the kept plan, two different colours drawn
-// when the name is asked, the deck and the shuffle kept.
+// A solo player makes its deck from the kept plan in two different colours drawn when the name
+// is asked, and keeps the deck and the shuffle; in front of a person, from a plan drawn anew
+// at the name, or from the deck file given (a new deck when it cannot be loaded).
 Answer SetUpAnswer(const Question& q) {
   SoloPlayer& me = solo[q.player];
   // Most set-up questions have one fixed answer; the rest take the first legal one.
@@ -88,25 +93,45 @@ Answer SetUpAnswer(const Question& q) {
     LegalAnswers(q, legal);
     return legal.count > 0 ? legal.items[0] : TextAnswer("");
   };
+  bool varied = ComputerDeck() == COMPUTER_DECK_VARIED;
   switch (q.kind) {
     case QUESTION_NAME: {
+      me.loadTried = false;
+      if (varied) {
+        me.plan = DrawPlan(Draws());
+        return firstLegal();
+      }
       me.colours[0] = static_cast<int8_t>(1 + StreamRandom(Draws(), COLOUR_GREEN));
       int other = 1 + StreamRandom(Draws(), COLOUR_GREEN - 1);
       me.colours[1] = static_cast<int8_t>(other >= me.colours[0] ? other + 1 : other);
       return firstLegal();
     }
-    case QUESTION_PLAN_SIZE:
-    case QUESTION_PLAN_COUNT:
-      return NumberAnswer(0);
-    case QUESTION_COLOUR_COUNT:
-      return NumberAnswer(kDeckColours);
-    case QUESTION_COLOUR_CODE:
-      return NumberAnswer(me.colours[q.number >= 0 && q.number < kDeckColours ? q.number : 0]);
+    case QUESTION_NEW_DECK:
+      if (ComputerDeck() == COMPUTER_DECK_FILE && !me.loadTried) {
+        me.loadTried = true;
+        return KeyAnswer('L');
+      }
+      return KeyAnswer('Y');
     case QUESTION_DECK_PLAYER:
-      return KeyAnswer('Q');
+      // Only a load of its own deck file asks the computer which record: its own.
+      return KeyAnswer(me.loadTried ? static_cast<char>('1' + q.player) : 'Q');
+    case QUESTION_PLAN_SIZE:
+      me.nextCount = 0;
+      return NumberAnswer(varied ? me.plan.size : 0);
+    case QUESTION_PLAN_COUNT: {
+      if (!varied || me.nextCount >= kAskedCounts) return NumberAnswer(0);
+      int count = me.plan.counts[me.nextCount++];
+      return NumberAnswer(count <= q.number ? count : q.number);
+    }
+    case QUESTION_COLOUR_COUNT:
+      return NumberAnswer(varied ? me.plan.colourCount : kDeckColours);
+    case QUESTION_COLOUR_CODE: {
+      int k = q.number >= 0 ? q.number : 0;
+      if (varied) return NumberAnswer(me.plan.colours[k < me.plan.colourCount ? k : 0]);
+      return NumberAnswer(me.colours[k < kDeckColours ? k : 0]);
+    }
     case QUESTION_KEEP_DECK:
     case QUESTION_SHUFFLE:
-    case QUESTION_NEW_DECK:
       return KeyAnswer('Y');
     default:
       return firstLegal();
@@ -312,6 +337,13 @@ int CopyAnswer(const Answer& answer, uint8_t* out, int capacity) {
   return length;
 }
 
+int CopyText(const char* text, uint8_t* out, int capacity) {
+  int length = static_cast<int>(std::strlen(text));
+  if (length > capacity) length = capacity;
+  std::memcpy(out, text, static_cast<size_t>(length));
+  return length;
+}
+
 bool replaying;  // the answers come from a recording, as they were given
 
 // The answer as a recording holds it: the next key, or the next line without its end; -1 at
@@ -363,6 +395,9 @@ int AnswerQuestion(bool line, uint8_t* out, int capacity) {
     return CopyAnswer(KeyAnswer(q.kind == QUESTION_PLAY_AGAIN ? 'N' : 'Y'), out, capacity);
   }
   if (q.player < 0 || q.player > 1 || solo[q.player].kind == KIND_HUMAN) return -1;
+  // The deck file's name is longer than an answer holds: it is typed as it was given.
+  if (q.kind == QUESTION_FILE_NAME && solo[q.player].loadTried && ComputerDeckPath() != nullptr)
+    return CopyText(ComputerDeckPath(), out, capacity);
   return CopyAnswer(SoloAnswer(q), out, capacity);
 }
 
