@@ -106,6 +106,7 @@ SelfPlayTable RunSelfPlayWith(const SelfPlaySettings& settings) {
       int winner = players[0].life <= 0 ? 1 : 0;  // as the winner line names him
       won = winner == sideOfA ? 0 : 1;
       ++table.wins[won];
+      if (winner == 0) ++table.starterWins;
     }
     if (settings.paired && g % 2 == 1 && won >= 0 && won == firstOfPair) ++table.pairsWon[won];
     firstOfPair = won;
@@ -181,6 +182,22 @@ void WriteSelfPlayTable(const SelfPlayTable& t) {
   }
   ConWrite(", average turns ");
   WriteTenths(t.games > 0 ? static_cast<double>(t.turns) / static_cast<double>(t.games) : 0, 0);
+  ConLineEnd();
+  long decided = t.games - t.draws;
+  ConWrite("the player who starts won ");
+  ConWriteInt(t.starterWins);
+  ConWrite(" of ");
+  ConWriteInt(decided);
+  WinInterval s = WinRateInterval(t.starterWins, decided);
+  ConWrite(" decided games, ");
+  WriteTenths(
+      decided > 0 ? 100.0 * static_cast<double>(t.starterWins) / static_cast<double>(decided) : 0,
+      0);
+  ConWrite("% (");
+  WriteTenths(s.low, 0);
+  ConWrite("-");
+  WriteTenths(s.high, 0);
+  ConWrite("%)");
   ConLineEnd();
   if (t.playouts > 0) {
     ConWrite("continuations ");

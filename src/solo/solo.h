@@ -59,6 +59,7 @@ struct SelfPlayTable {
   double cpuSeconds;   // CPU time of this process and the continuations
   bool paired;         // the games were played in pairs of one deal
   long pairsWon[2];    // paired: deals A (and B) won from both seats; the rest were split
+  long starterWins;    // games won by the player who took the first turn (player 0)
 };
 
 // The 95% interval of a win rate of wins in games (Wilson's), in percent.
