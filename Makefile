@@ -8,7 +8,7 @@ DESTDIR ?=
 # A relative PREFIX names a folder below this one, for install and uninstall alike.
 PREFIX_PATH = $(abspath $(PREFIX))
 
-.PHONY: play build test install uninstall soak fuzz bench bench-solo bench-two-screens bench-keys clean format
+.PHONY: play build test install uninstall soak fuzz bench bench-solo bench-two-screens bench-keys bench-blunders clean format
 
 # The game as players get it: optimised and unchecked, even in a folder a checked build used.
 build:
@@ -85,6 +85,11 @@ bench-two-screens:
 	./$(BUILD)/vellumar_two_screens_bench ./$(BUILD)/vellumar $(TWO_SCREENS_ARGS)
 
 # Keys a person types in a whole game against the computer: KEYS_GAMES games (default 40).
+# Watched games of the computer read as a person reads them: keys pressed for nothing and mana
+# burns, forced by a payment or chosen (BLUNDER_GAMES from BLUNDER_SEED, 200 from 600001).
+bench-blunders: build
+	python3 bench/watched_blunders.py ./$(BUILD)/vellumar $${BLUNDER_GAMES:-200} $${BLUNDER_SEED:-600001} $(BLUNDER_ARGS)
+
 bench-keys:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar_keys_bench

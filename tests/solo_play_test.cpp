@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "combat/combat.h"
@@ -207,6 +208,35 @@ TEST(Computer, SendsNoAttackerIntoABlockerThatSurvivesAndKillsIt) {
   EXPECT_NE(r.output.find("Attack Creature No#2\n"), std::string::npos) << r.output;
   EXPECT_EQ(players[1].zone[1], ZONE_PLAY);
   EXPECT_EQ(players[1].zone[2], ZONE_ATTACK);
+}
+
+// A watched game of two computers, read as a person reads it: no menu key is pressed for
+// nothing (a card key whose first card answer is No#0). In this deal a creature that already
+// blocked kept its side opening the block again, naming nobody.
+TEST(Computer, PressesNoKeyForNothingInAWatchedGame) {
+  ScratchFolder folder;
+  ProcessResult r =
+      RunGame({"--computer=both", "--delay=0", "--seed=600001", "--color=never", "--jobs=2"}, "");
+  ASSERT_NE(r.output.find("winnner!!!"), std::string::npos) << "the game did not end";
+  std::istringstream lines(r.output);
+  std::string line, key;
+  int keysForNothing = 0;
+  while (std::getline(lines, line)) {
+    size_t arrow = line.rfind("->");
+    if (line.rfind("Choose ", 0) == 0 && arrow != std::string::npos && arrow + 3 == line.size() &&
+        line[arrow + 2] >= '3' && line[arrow + 2] <= '9') {
+      key = line.substr(arrow + 2);
+      continue;
+    }
+    size_t number = line.rfind("No#");
+    if (number == std::string::npos || key.empty()) continue;
+    if (line.substr(number) == "No#0") {
+      ++keysForNothing;
+      ADD_FAILURE() << "key " << key << " for nothing: " << line;
+    }
+    key.clear();
+  }
+  EXPECT_EQ(keysForNothing, 0);
 }
 
 // A watched game of the computer against random, run twice by the game binary with one seed:

@@ -148,6 +148,18 @@ int GoodAttacker(bool flag, int p) {
   return 0;
 }
 
+int FreeBlocker(bool flag, int b) {
+  int a = Opponent(b);
+  for (int n = 1; n <= DeckSize(flag ? 0 : 1); ++n) {
+    int k = PromptCard(flag, static_cast<int16_t>(n));
+    if (k == 0 || players[b].zone[k] != ZONE_PLAY || !BlockerReady(b, k)) continue;
+    for (int x = 1; x <= DeckSize(a); ++x) {
+      if (BlockableBy(a, x, b, k)) return n;
+    }
+  }
+  return 0;
+}
+
 int RandomPick(int count, RandomStream& stream) {
   return StreamRandom(stream, count);
 }

@@ -221,11 +221,14 @@ Answer ComputerAnswer(const Question& q, bool menu) {
   if (menu) {
     int greedyPlan = GreedyPlan(q, plans);
     if (plans.items[greedyPlan].kind == PLAN_LAND) return Follow(p, plans.items[greedyPlan].script);
-    // An attack is weighed only with an attacker worth sending.
+    // An attack is weighed only with an attacker worth sending, a block only with a creature
+    // free to block (one already blocking is not moved, so the block would name nobody).
     bool attackers = GoodAttacker(q.flag, p) != 0;
+    bool blockers = FreeBlocker(q.flag, p) != 0;
     count = 0;
     for (int i = 0; i < plans.count; ++i) {
       if (plans.items[i].kind == PLAN_ATTACK && !attackers) continue;
+      if (plans.items[i].kind == PLAN_BLOCK && !blockers) continue;
       if (i == greedyPlan) greedy = count;
       candidates[count++] = plans.items[i].script;
     }

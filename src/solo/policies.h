@@ -40,6 +40,9 @@ bool BadAttack(int p, int x);
 // The first attacker number (in the numbering of flag) of a ready creature of p whose attack
 // is not bad, or 0.
 int GoodAttacker(bool flag, int p);
+// The first blocker number (in the numbering of flag) of a ready creature of b, not yet
+// blocking, that may block one of the attackers, or 0.
+int FreeBlocker(bool flag, int b);
 
 // The mulligan rule of the greedy and the computer: a hand of five or more without a land or
 // without anything but lands goes back.
