@@ -11,13 +11,13 @@
 # first is the one held to the limit.
 # Instructions: `perf stat -e instructions:u` where the processor's counters can be read, else
 # valgrind's callgrind (the figure it counts is exact and repeats run after run). Peak RSS:
-# ru_maxrss of the child, read with wait4 by a launcher built here (the median of RUNS, 5 by
+# ru_maxrss of the child, read with wait4 by a launcher built here (the median of RUNS, 11 by
 # default). START_LIMIT (default 1.10) is the ratio the first game's figures are held to; the
 # status is 1 when one is over it, 2 when the tools are missing.
 set -euo pipefail
 
 [ $# -ge 1 ] || { echo "usage: $0 GAME [OTHER_GAME...]" >&2; exit 2; }
-runs=${RUNS:-5}
+runs=${RUNS:-11}
 limit=${START_LIMIT:-1.10}
 cc=${CC:-gcc}
 work=$(mktemp -d)
