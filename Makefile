@@ -8,7 +8,7 @@ DESTDIR ?=
 # A relative PREFIX names a folder below this one, for install and uninstall alike.
 PREFIX_PATH = $(abspath $(PREFIX))
 
-.PHONY: play build test install uninstall soak fuzz bench bench-solo bench-two-screens bench-keys bench-blunders clean format
+.PHONY: play build test install uninstall soak fuzz bench bench-solo bench-two-screens bench-keys bench-blunders bench-start clean format
 
 # The game as players get it: optimised and unchecked, even in a folder a checked build used.
 build:
@@ -94,6 +94,12 @@ bench-keys:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar_keys_bench
 	./$(BUILD)/vellumar_keys_bench $${KEYS_GAMES:-40}
+
+# Start-up beside a C hello world: instructions and peak RSS of --version and of the title
+# question (needs valgrind, or perf with readable counters). START_OTHERS: more programs to
+# measure in the same run, such as the previous commit's build.
+bench-start: build
+	bench/start_bench.sh ./$(BUILD)/vellumar $(START_OTHERS)
 
 # Apply the checked-in .clang-format to every source file (make test fails on a file that deviates).
 format:

@@ -41,15 +41,18 @@ struct PtyGame {
   }
 
   // Starts the game with the colour option colour; each of environment ("NAME=value", or
-  // "NAME" alone to remove it) is set for the game first.
+  // "NAME" alone to remove it) is set for the game first, and each of ignored is ignored when
+  // it starts, as a shell or nohup can leave a signal.
   void Start(const char* colour = "--color=never",
-             std::initializer_list<const char*> environment = {}) {
+             std::initializer_list<const char*> environment = {},
+             std::initializer_list<int> ignored = {}) {
     Open();
     child = fork();
     if (child == 0) {
       close(master);
       int fd = dup(slave);
       login_tty(fd);
+      for (int sig : ignored) signal(sig, SIG_IGN);
       for (const char* setting : environment) {
         std::string text = setting;
         size_t equals = text.find('=');
@@ -369,6 +372,24 @@ TEST(PseudoTerminal, ACursorKeysSequenceIsOneKey) {
 }
 
 }  // namespace
+
+// A signal that whoever started the game left ignored stays ignored, a standard one and a
+// real-time one alike: the game lives on through them and answers the title.
+TEST(PseudoTerminal, ASignalIgnoredAtTheStartStaysIgnored) {
+  int realTime = SIGRTMIN + 2;
+  PtyGame game;
+  game.Start("--color=never", {}, {SIGUSR1, realTime});
+  ASSERT_TRUE(game.WaitFor("V-E-L-L-U-M-A-R"));
+  game.SettingsOnceRaw();  // waiting for the title key, its signals long set
+  kill(game.child, SIGUSR1);
+  kill(game.child, realTime);
+  game.Type("Y");
+  EXPECT_TRUE(game.WaitFor("Player 0's name is ")) << game.screen;
+  kill(game.child, SIGTERM);
+  int status = game.Wait();
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);  // not one of the ignored two
+}
 
 // Every signal whose default ends the game puts the terminal back first, then ends it as its
 // default would; before, only the four of the keyboard and the shell did.

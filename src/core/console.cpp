@@ -339,12 +339,16 @@ void ConStartTerminal(ColourMode mode) {
   TermStartFds();
   TermSetPendingOutput(outBuffer, &outLength);
   TermSetEndingWork(EndingWork);  // a record ended by a signal is complete all the same
-  const char* term = getenv("TERM");
-  bool screen = TermOutputIsTerminal() && !(term != nullptr && std::strcmp(term, "dumb") == 0);
+  // The environment is asked only about a screen: output to a pipe or a file is no screen.
+  bool screen = false;
+  if (TermOutputIsTerminal()) {
+    const char* term = getenv("TERM");
+    screen = !(term != nullptr && std::strcmp(term, "dumb") == 0);
+  }
   bool colour = mode == COLOUR_ALWAYS;
-  if (mode == COLOUR_AUTO) {
+  if (mode == COLOUR_AUTO && screen) {
     const char* noColour = getenv("NO_COLOR");
-    colour = screen && (noColour == nullptr || noColour[0] == '\0');
+    colour = noColour == nullptr || noColour[0] == '\0';
   }
   colourEnabled = colour;
   // Players take turns at one screen, so it is cleared whatever the colours; a pipe or a file

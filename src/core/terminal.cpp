@@ -126,11 +126,17 @@ void OnEndingSignal(int sig) {
 
 void OnStop(int sig);
 
-void Install(int sig, void (*handler)(int)) {
+// A disposition with no flags and nothing blocked while the handler runs (an all-zero mask
+// is the empty set on this system: no sigemptyset is needed).
+struct sigaction Disposition(void (*handler)(int)) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
+  return action;
+}
+
+void Install(int sig, void (*handler)(int)) {
+  struct sigaction action = Disposition(handler);
   sigaction(sig, &action, nullptr);
 }
 
@@ -140,22 +146,27 @@ void Install(int sig, void (*handler)(int)) {
 // started the game, or handled already (the sanitizers' fault handlers, a profiler's timer),
 // keeps that. SIGPIPE and SIGXFSZ are ignored instead (a failed write is reported), SIGKILL
 // cannot be caught.
+// The real-time signals are the numbers above the standard ones (SIGSYS is the last of
+// those); the C library keeps the first few for itself and refuses them to sigaction, so the
+// loop below passes over them without asking which.
 constexpr int kShellSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 constexpr int kOtherEndingSignals[] = {SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
                                        SIGPWR,  SIGSTKFLT, SIGXCPU, SIGSYS,    SIGTRAP, SIGABRT,
                                        SIGSEGV, SIGBUS,    SIGFPE,  SIGILL};
+constexpr int kFirstRealTimeSignal = SIGSYS + 1;
 
-void InstallIfDefault(int sig) {
+void InstallIfDefault(int sig, const struct sigaction& ending) {
   struct sigaction current;
   if (sigaction(sig, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
       current.sa_handler == SIG_DFL)
-    Install(sig, OnEndingSignal);
+    sigaction(sig, &ending, nullptr);
 }
 
 void InstallEndingSignals() {
-  for (int sig : kShellSignals) Install(sig, OnEndingSignal);
-  for (int sig : kOtherEndingSignals) InstallIfDefault(sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) InstallIfDefault(sig);
+  struct sigaction ending = Disposition(OnEndingSignal);
+  for (int sig : kShellSignals) sigaction(sig, &ending, nullptr);
+  for (int sig : kOtherEndingSignals) InstallIfDefault(sig, ending);
+  for (int sig = kFirstRealTimeSignal; sig < NSIG; ++sig) InstallIfDefault(sig, ending);
 }
 
 void OnStop(int sig) {
@@ -190,10 +201,10 @@ void TermStartFds() {
   inputIsTerminal = isatty(STDIN_FILENO) == 1;
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
   if (inputIsTerminal && tcgetattr(STDIN_FILENO, &savedTermios) == 0) haveSavedTermios = true;
-  signal(SIGPIPE, SIG_IGN);
+  Install(SIGPIPE, SIG_IGN);
   // A file-size limit makes a save's write fail (EFBIG), which the save reports and cleans up,
   // instead of killing the game in the middle of it.
-  signal(SIGXFSZ, SIG_IGN);
+  Install(SIGXFSZ, SIG_IGN);
   InstallEndingSignals();
   Install(SIGTSTP, OnStop);
   Install(SIGCONT, OnContinue);

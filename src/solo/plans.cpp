@@ -2,7 +2,9 @@
 // "use skill No#" taps alike, one colour's needs at a time and then the generic amount.
 #include "solo/plans.h"
 
+#include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "core/game_state.h"
 #include "rules/rules.h"
@@ -95,6 +97,43 @@ int sourceCount;
 int sourcesYield;
 int kindYield[kManaKinds];
 
+// The mana kinds card c of p carries, bit k for attribute ATTR_COLORLESS + k: its six
+// attribute bytes read as one word, and the low bits of those that are set gathered into one
+// byte (each set byte holds its nonzero code; the multiplication moves byte k's low bit to bit
+// 56 + k, no two products meeting).
+static_assert(ATTR_FOREST - ATTR_COLORLESS + 1 == kManaKinds, "one attribute per mana kind");
+static_assert(std::endian::native == std::endian::little, "attribute byte k is the word's byte k");
+unsigned ManaKindsOf(int p, int c) {
+  uint64_t bytes = 0;
+  std::memcpy(&bytes, &players[p].cards[c].attr[ATTR_COLORLESS], kManaKinds);
+  uint64_t set = bytes | bytes >> 4;
+  set |= set >> 2;
+  set |= set >> 1;
+  set &= 0x0101010101010101ULL;
+  unsigned kinds = static_cast<unsigned>((set * 0x0102040810204080ULL) >> 56);
+#ifdef VELLUMAR_CHECKED
+  for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind)
+    assert(((kinds >> (kind - ATTR_COLORLESS)) & 1u) == (HasAttribute(p, c, kind) ? 1u : 0u));
+#endif
+  return kinds;
+}
+
+// How many kinds a set of ManaKindsOf holds (the processor may lack a bit count of its own).
+struct KindCounts {
+  int8_t count[1 << kManaKinds];
+};
+constexpr KindCounts MakeKindCounts() {
+  KindCounts counts{};
+  for (int kinds = 1; kinds < (1 << kManaKinds); ++kinds)
+    counts.count[kinds] = static_cast<int8_t>(counts.count[kinds >> 1] + (kinds & 1));
+  return counts;
+}
+constexpr KindCounts kKindCounts = MakeKindCounts();
+
+int KindCount(unsigned kinds) {
+  return kKindCounts.count[kinds];
+}
+
 void TakeManaSources(bool flag, int p) {
   sourceCount = 0;
   sourcesYield = 0;
@@ -109,17 +148,11 @@ void TakeManaSources(bool flag, int p) {
     s.card = static_cast<int16_t>(c);
     s.number = static_cast<int16_t>(n);
     s.yield = yield;
-    // The kinds without a branch on each: which a card carries follows no pattern.
-    unsigned kinds = 0;
-    int kindCount = 0;
-    for (int kind = ATTR_COLORLESS; kind <= ATTR_FOREST; ++kind) {
-      int has = HasAttribute(p, c, kind) ? 1 : 0;
-      kinds |= static_cast<unsigned>(has) << (kind - ATTR_COLORLESS);
-      kindCount += has;
-      kindYield[kind - ATTR_COLORLESS] += has * yield;
-    }
+    unsigned kinds = ManaKindsOf(p, c);
     s.kinds = kinds;
-    s.kindCount = kindCount;
+    s.kindCount = KindCount(kinds);
+    for (unsigned rest = kinds; rest != 0; rest &= rest - 1)
+      kindYield[__builtin_ctz(rest)] += yield;
     sourcesYield += yield;
   }
 }
