@@ -30,7 +30,7 @@ CAST = re.compile(r"^Cast (Creature|Spell) No#(\d+)$")
 LISTED = re.compile(r"^-?\s*(\d+) \[")
 COST = re.compile(r"Cost\(\s*(\d+)-([WUBRG]*)(\d*)\)")
 TAPCODE = re.compile(r"Tap:([WUBRGC]+)\s")
-LAND = {"Plain": "W", "Island": "U", "Swamp": "B", "Mountain": "R", "Forest": "G"}
+LAND = {"Plain": "W", "Island": "U", "Swamp": "B", "Moutain": "R", "Forest": "G"}  # the game's own names
 MENU_OF = re.compile(r"\[(.*)\]-MENU$")
 
 
