@@ -45,6 +45,15 @@ void ConStartTerminal(ColourMode mode);
 // where ConStartTerminal put it. The input's end is the end of input, as at the keyboard.
 void ConReplayInput(const uint8_t* input, size_t length);
 
+// A game taken up again: keys and lines come from input (its record) with the screen held
+// back, then from the keyboard. As the input is spent the screen since its last clearing (the
+// turn so far and the question waiting) is written and the record goes live (RecordGoesLive).
+void ConResumeInput(const uint8_t* input, size_t length);
+// Whether input played again is left to read.
+bool ConReplayInputLeft();
+// The record taken up again does not fit the game: one line on standard error, status 2.
+[[noreturn]] void ConRefuseResume(const char* reason);
+
 // Console on memory: keys and lines come from input, output goes to sink at every flush.
 // Nothing is a terminal, so there are no delays, no bell and no raw mode.
 void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, size_t),
