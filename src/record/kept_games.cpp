@@ -347,6 +347,13 @@ int ListKeptGames() {
       Count(sides.think[1 - person], replay.gamesWon[person], replay.gamesWon[1 - person]);
     }
   }
+  // The levels from the easiest up.
+  for (int i = 1; i < tallyCount; ++i) {
+    LevelTally moving = tally[i];
+    int j = i;
+    for (; j > 0 && tally[j - 1].think > moving.think; --j) tally[j] = tally[j - 1];
+    tally[j] = moving;
+  }
   BoundedText line = StartText(text, kLineCapacity);
   Put(line, tallyCount == 0 ? "No game against the computer is kept.\n"
                             : "Against the computer (your games won and lost):\n");
