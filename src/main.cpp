@@ -666,7 +666,7 @@ void ResumeRecord(const RunOptions& run, const Replay& replay) {
     if (fd >= 0) close(fd);
     RefuseResume(run.resumePath, "it cannot be written: ", strerror(reason));
   }
-  RecordResume(fd, replay, false);
+  RecordResume(fd, run.resumePath, replay, false);
 }
 
 void StartRecord(const RunOptions& run) {

@@ -110,6 +110,44 @@ TEST(Resume, AGameKilledMidTurnAndTakenUpEndsAsIfNeverStopped) {
   }
 }
 
+// Against the computer, U at the person's menu takes back his last menu answer (here P, which
+// switched whose numbers the menu takes) and everything after it: the menu before shows again
+// and the game goes on from there as if the answer had never been given, its record the same
+// byte for byte. In the hot-seat the key does nothing and is kept as any other.
+TEST(Resume, TakingBackLeavesTheGameAsIfTheAnswerWasNeverGiven) {
+  ScratchFolder folder;
+  const std::vector<std::string> answers = PersonAnswers();
+  const std::vector<std::string> args = {"--seed",       "12",        "--color=never",
+                                         "--computer=1", "--think=4", "--record"};
+  GameSetUp terminal;
+  terminal.onTerminal = true;
+  auto play = [&](const std::string& file, const std::vector<std::string>& keys) {
+    std::vector<std::string> withFile = args;
+    withFile.push_back(file);
+    GameProcess game = StartGame(withFile, terminal);
+    Settle(game);
+    Type(game, keys, 0, keys.size());
+    WaitForGame(game);
+    return game.screen;
+  };
+  std::string plain = play("plain.replay", answers);
+  std::vector<std::string> takenBack(answers.begin(), answers.begin() + 9);  // the set-up
+  takenBack.push_back("P");
+  takenBack.push_back("U");
+  takenBack.insert(takenBack.end(), answers.begin() + 9, answers.end());
+  std::string back = play("back.replay", takenBack);
+  std::string expected = ReadFile("plain.replay");
+  ASSERT_NE(expected.find("\nturn 2 "), std::string::npos);
+  EXPECT_EQ(ReadFile("back.replay"), expected);
+  for (const char* board : {"Ann: life", "Computer: life"})
+    EXPECT_EQ(LastLine(back, board), LastLine(plain, board)) << board;
+
+  ProcessResult hotSeat = RunGame({"--seed", "12", "--color=never", "--record", "hot.replay"},
+                                  "yAnn\nx0\n1\n1\nyynBob\nx0\n1\n2\nyynPU0");
+  EXPECT_EQ(hotSeat.status, 1);
+  EXPECT_NE(ReadFile("hot.replay").find("\nkeys U "), std::string::npos);
+}
+
 // A record of the current format written line by line, each line given its check (the FNV-1a
 // of the file before it and of its own text), as the game writes them.
 std::string Signed(const std::vector<std::string>& lines) {

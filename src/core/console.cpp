@@ -1,6 +1,7 @@
 // The console writers and readers every part of the game prints and asks through.
 #include "core/console.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -438,6 +439,25 @@ void Shutdown(int code) {
   TermRestore();
   if (exitHook != nullptr) exitHook(code);
   exit(code);
+}
+
+void ConRunAgain(char* const* arguments) {
+  ConFlush();
+  RecordFinish();
+  TermRestore();
+  execv("/proc/self/exe", arguments);
+  char text[kReplayProblemCapacity];
+  BoundedText line = StartText(text, kReplayProblemCapacity);
+  Put(line, "vellumar: cannot run again: ");
+  Put(line, strerror(errno));
+  Put(line, "\n");
+  WriteAll(STDERR_FILENO, text, static_cast<size_t>(line.used));
+  if (exitHook != nullptr) exitHook(1);
+  exit(1);
+}
+
+bool ConLastReadWasGiven() {
+  return answerLength > 0;
 }
 
 void ConInputEnded() {

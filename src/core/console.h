@@ -70,6 +70,14 @@ void ConSetExitHook(void (*hook)(int code));
 // the terminal and ends with code.
 [[noreturn]] void Shutdown(int code);
 
+// As Shutdown, but the program then runs again as arguments say (in place of this process),
+// without the work added for its end: the game goes on in the program run again.
+[[noreturn]] void ConRunAgain(char* const* arguments);
+
+// Whether the last key or line read was given by the answer source (the computer, the
+// auto-pass, a recording of their answers), not typed.
+bool ConLastReadWasGiven();
+
 // End of input at a read: says so on a line of its own and ends with code 1.
 [[noreturn]] void ConInputEnded();
 

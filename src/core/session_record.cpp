@@ -1128,6 +1128,10 @@ bool RecordActive() {
   return live.fd >= 0;
 }
 
+const char* RecordPath() {
+  return live.fd >= 0 ? livePath : "";
+}
+
 int RecordWriteError() {
   return live.error;
 }
@@ -1144,9 +1148,10 @@ bool WriteReplayFile(const char* path, uint64_t seed, const char* const* options
 
 // ---- Taking a game up again ------------------------------------------------------------------
 
-void RecordResume(int fd, const Replay& replay, bool failureEnds) {
+void RecordResume(int fd, const char* path, const Replay& replay, bool failureEnds) {
   RecordDetach();
-  livePath[0] = '\0';
+  BoundedText name = StartText(livePath, static_cast<int>(sizeof livePath));
+  Put(name, path);
   failureEndsGame = failureEnds;
   live = kNoWriter;
   live.fd = fd;

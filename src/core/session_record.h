@@ -150,6 +150,8 @@ void RecordDetach();
 
 // Whether a record is being written now.
 bool RecordActive();
+// The path the live record was started with (or taken up from); "" when there is none.
+const char* RecordPath();
 
 // After a failed write: the reason (errno), else 0. The record is then incomplete.
 int RecordWriteError();
@@ -219,7 +221,7 @@ bool LoadReplay(const char* path, Replay* replay, char* problem, uint64_t stopAt
 // holds it: nothing is written while the record is played again; once it is played (RecordGoesLive)
 // the file is cut back to replay.resumeOffset and the game's input, choices and notes are
 // written on from there. The record ends with its end line as any other.
-void RecordResume(int fd, const Replay& replay, bool failureEnds);
+void RecordResume(int fd, const char* path, const Replay& replay, bool failureEnds);
 // The record played again is spent: the game plays live from here, its record written on.
 void RecordGoesLive();
 // While a record is played again: the next think line it holds, true, else false (the

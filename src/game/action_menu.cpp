@@ -7,6 +7,9 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/question.h"
+#include "core/seats.h"
+#include "core/session_record.h"
+#include "core/take_back.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
 #include "game/board.h"
@@ -303,6 +306,17 @@ void ShowStatus(bool f, int p) {
   ConSetTextColour(promptColour);
 }
 
+namespace {
+
+// Whether player p is the person of a game against the computer (at this keyboard).
+bool PersonAgainstComputer(int p) {
+  SeatMode mode = Seats().mode;
+  return (mode == SEATS_COMPUTER_0 || mode == SEATS_COMPUTER_1) &&
+         Seats().answers[p] == ANSWERS_KEYBOARD;
+}
+
+}  // namespace
+
 void ActionMenu(bool isPlayer0, int p) {
   MenuTurn m{isPlayer0, p};
   // One pass of this loop is one player's menu; a hand-over goes round again, so a long
@@ -321,9 +335,16 @@ void ActionMenu(bool isPlayer0, int p) {
       ConWrite("]");
       ShowStatus(m.f, m.p);
       Ask(QUESTION_MENU, m.p, m.f);
+      uint64_t asked = RecordInputPosition();
       int key = ConReadUpperKey();
       ConLineEnd();
       if (key == 'Q') QuitGame();
+      // Against the computer the person may take back his last menu answer; elsewhere, and
+      // with nothing to take back, the key does nothing, as any other key no row takes.
+      if (PersonAgainstComputer(m.p) && !ConLastReadWasGiven()) {
+        if (key == kTakeBackKey && TakeBackPossible()) TakeBack();
+        if (key != kTakeBackKey) NoteMenuAnswer(asked);
+      }
       passed = CarryOut(key, m);
       CheckStateAfter("menu action");
     }
