@@ -238,23 +238,25 @@ long ModeOf(const std::string& path) {
   return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_mode & 0777) : -1;
 }
 
-GameSetUp InState() {
-  GameSetUp setUp;
-  char here[4096];
-  setUp.environment = {std::string("XDG_STATE_HOME=") + getcwd(here, sizeof here) + "/state"};
-  return setUp;
+// Runs the binary with the games folder in the scratch folder (the child takes the setting from
+// here; it is put back after).
+ProcessResult RunInState(const std::string& state, const std::vector<std::string>& args,
+                         const std::string& input) {
+  const char* before = getenv("XDG_STATE_HOME");
+  std::string kept = before != nullptr ? before : "";
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  ProcessResult result = RunGame(args, input);
+  if (before != nullptr) {
+    setenv("XDG_STATE_HOME", kept.c_str(), 1);
+  } else {
+    unsetenv("XDG_STATE_HOME");
+  }
+  return result;
 }
 
-// Runs the binary with the games folder in the scratch folder.
 ProcessResult RunKept(const std::vector<std::string>& args, const std::string& input) {
-  GameProcess game = StartGame(args, InState());
-  Send(game, input);
-  CloseInput(game);
-  ReadToEnd(game);
-  ProcessResult result{game.screen, game.errors, 0};
-  result.status = WaitForGame(game);
-  result.errors += game.errors.substr(result.errors.size());
-  return result;
+  char here[4096];
+  return RunInState(std::string(getcwd(here, sizeof here)) + "/state", args, input);
 }
 
 // Every game is kept in a folder made for it (0700, the file 0600); a folder of more than a
@@ -277,14 +279,10 @@ TEST(KeptGames, TheFolderKeepsTheNewestHundred) {
   EXPECT_EQ(ReadFile(std::string(kGames) + "/notes.txt"), "mine");
   EXPECT_EQ(ModeOf(OldSession(7)), 0644 & ~static_cast<long>(umask(022)));
 
-  GameSetUp blocked;
-  blocked.environment = {"XDG_STATE_HOME=/proc/none"};  // no folder can be made there
-  GameProcess game = StartGame({"--seed", "1", "--color=never"}, blocked);
-  Send(game, "yAnn\n");
-  CloseInput(game);
-  ReadToEnd(game);
-  EXPECT_EQ(WaitForGame(game), 1);
-  EXPECT_NE(game.screen.find("new Deck ok?"), std::string::npos) << "it plays on";
+  // No folder can be made in /proc.
+  ProcessResult game = RunInState("/proc/none", {"--seed", "1", "--color=never"}, "yAnn\n");
+  EXPECT_EQ(game.status, 1);
+  EXPECT_NE(game.output.find("new Deck ok?"), std::string::npos) << "it plays on";
   EXPECT_EQ(game.errors.rfind("vellumar: this session was not kept: ", 0), 0u) << game.errors;
   EXPECT_EQ(game.errors.find('\n'), game.errors.size() - 1) << "one line: " << game.errors;
   RunKept({"--no-record", "--seed", "1"}, "y");
