@@ -11,7 +11,7 @@ PREFIX_PATH = $(abspath $(PREFIX))
 # build, never in a home folder.
 SCRATCH_STATE = XDG_STATE_HOME=$(abspath $(BUILD))/scratch-state
 
-.PHONY: play build test install uninstall soak fuzz bench bench-solo bench-two-screens bench-keys clean format
+.PHONY: play build test install uninstall soak fuzz bench bench-solo bench-two-screens bench-keys bench-keep clean format
 
 # The game as players get it: optimised and unchecked, even in a folder a checked build used.
 build:
@@ -92,6 +92,17 @@ bench-keys:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar_keys_bench
 	$(SCRATCH_STATE) ./$(BUILD)/vellumar_keys_bench $${KEYS_GAMES:-40}
+
+# The kept games with the real game: KEEP_SESSIONS random sessions (default 200; KEEP_JOBS at
+# a time, default 4) each played whole and again killed at a random moment (SIGKILL, SIGHUP,
+# SIGTERM, the input closed) and taken up with --resume, which must end the same; then how long
+# --resume takes on a 300-turn game, and the CPU the record costs.
+bench-keep:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vellumar vellumar_keep_bench
+	$(SCRATCH_STATE) ./$(BUILD)/vellumar_keep_bench soak $${KEEP_SESSIONS:-200} $${KEEP_JOBS:-4}
+	$(SCRATCH_STATE) ./$(BUILD)/vellumar_keep_bench resume 20
+	$(SCRATCH_STATE) ./$(BUILD)/vellumar_keep_bench cost 10
 
 # Apply the checked-in .clang-format to every source file (make test fails on a file that deviates).
 format:

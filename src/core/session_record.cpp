@@ -1040,7 +1040,8 @@ void RecordTurn(long turn) {
   FormatInt(turn, digits);
   WriteNote(kTurnPrefix, digits, false);
   // A power cut loses at most the turn under way.
-  if (live.fd >= 0 && !resumeHeld && fsync(live.fd) != 0 && errno != EINVAL && live.error == 0) {
+  if (live.fd >= 0 && !resumeHeld && fdatasync(live.fd) != 0 && errno != EINVAL &&
+      live.error == 0) {
     live.error = errno;
     EndIfRecordFailed();
   }
@@ -1048,7 +1049,7 @@ void RecordTurn(long turn) {
 
 void RecordGameWon(int p) {
   WriteNote(kWonPrefix, p == 0 ? "0" : "1", false);
-  if (live.fd >= 0 && !resumeHeld) fsync(live.fd);
+  if (live.fd >= 0 && !resumeHeld) fdatasync(live.fd);
 }
 
 void RecordAnswerBegins() {

@@ -169,7 +169,15 @@ void StartKeptRecord(uint64_t seed, const char* const* options, int optionCount)
     char name[kNameLength + 1];
     SessionName(now, name);
     JoinPath(path, folder, name);
-    if (RecordStart(path, seed, options, optionCount, false)) return;
+    if (RecordStart(path, seed, options, optionCount, false)) {
+      // The new name itself reaches the disk, so a power cut cannot lose the whole file.
+      int dir = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+      }
+      return;
+    }
     if (errno != EEXIST) break;
     now.tv_nsec += 1000;
     if (now.tv_nsec >= 1000000000L) {
