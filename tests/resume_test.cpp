@@ -1,12 +1,16 @@
 // Games kept and taken up again: the real binary killed in the middle of a turn and taken up
 // with the rest of its keys ends as the game never stopped; the games folder keeps the newest
 // sessions; its list names who played and how each stands.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -287,6 +291,39 @@ TEST(KeptGames, TheFolderKeepsTheNewestHundred) {
   EXPECT_EQ(game.errors.find('\n'), game.errors.size() - 1) << "one line: " << game.errors;
   RunKept({"--no-record", "--seed", "1"}, "y");
   EXPECT_EQ(CountSessions(kGames), 100) << "--no-record keeps nothing";
+}
+
+// A kept record that can no longer be written (here: past a limit on file sizes) stops, and the
+// game plays on to its own end, then says in one line that the session was not kept; a record
+// the player asked for with --record ends the game instead (tested with the other failed writes).
+TEST(KeptGames, AFailedWriteLetsTheGamePlayOn) {
+  ScratchFolder folder;
+  std::ofstream("keys") << "y\nx0\n1\n1\nyyn\nx0\n1\n2\nyyn" + std::string(4000, '0');
+  char here[4096];
+  std::string state = std::string(getcwd(here, sizeof here)) + "/state";
+  pid_t child = fork();
+  if (child == 0) {
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    rlimit limit = {4000, 4000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    dup2(open("keys", O_RDONLY), 0);
+    dup2(open("/dev/null", O_WRONLY), 1);
+    dup2(open("errors", O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    execl(VELLUMAR_BINARY, VELLUMAR_BINARY, "--seed", "4", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the input ran out";
+  EXPECT_EQ(ReadFile("errors"), "vellumar: this session was not kept: File too large\n");
+  ASSERT_EQ(CountSessions(kGames), 1) << "the record stays";
+  for (const auto& entry : std::filesystem::directory_iterator(kGames)) {
+    Replay replay;
+    char problem[kReplayProblemCapacity];
+    EXPECT_TRUE(LoadReplay(entry.path().c_str(), &replay, problem)) << problem;
+    EXPECT_EQ(replay.ending, ENDING_NONE) << "unfinished, read up to where it stopped";
+    EXPECT_GT(replay.inputLength, 0u);
+  }
 }
 
 // A record written through the record's own calls, as a game of its options would leave it.
