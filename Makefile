@@ -95,12 +95,14 @@ bench-keys:
 
 # The kept games with the real game: KEEP_SESSIONS random sessions (default 200; KEEP_JOBS at
 # a time, default 4) each played whole and again killed at a random moment (SIGKILL, SIGHUP,
-# SIGTERM, the input closed) and taken up with --resume, which must end the same; then how long
-# --resume takes on a 300-turn game, and the CPU the record costs.
+# SIGTERM, the input closed) and taken up with --resume, which must end the same; every cut of
+# four short records taken up; then how long --resume takes on a 300-turn game, and the CPU the
+# record costs.
 bench-keep:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar vellumar_keep_bench
 	$(SCRATCH_STATE) ./$(BUILD)/vellumar_keep_bench soak $${KEEP_SESSIONS:-200} $${KEEP_JOBS:-4}
+	$(SCRATCH_STATE) ./$(BUILD)/vellumar_keep_bench cuts 4
 	$(SCRATCH_STATE) ./$(BUILD)/vellumar_keep_bench resume 20
 	$(SCRATCH_STATE) ./$(BUILD)/vellumar_keep_bench cost 10
 

@@ -4,6 +4,7 @@
 //       every other one) each played whole, and again killed at a random moment (SIGKILL,
 //       SIGHUP, SIGTERM, or the input closed) and taken up with --resume and the rest of its
 //       keys: the two must end with the same record, byte for byte, and the same screen tail.
+//   keep_bench cuts [SESSIONS] every cut of a few short recorded sessions taken up with --resume.
 //   keep_bench resume [RUNS]   how long --resume takes on a 300-turn game.
 //   keep_bench cost [RUNS]     the CPU a game takes with its record kept and with --no-record.
 //
@@ -345,6 +346,62 @@ int Soak(long sessions, int jobs, uint64_t firstSeed) {
   return findings == 0 ? 0 : 1;
 }
 
+// Every cut of a few recorded sessions, at every byte, taken up with --resume and nothing more
+// typed: each is taken up (then ends at the end of its input, status 1, its record still a
+// prefix of the whole one) or refused with one line (status 2); none crashes or hangs.
+int Cuts(int sessions) {
+  char pattern[] = "/tmp/vellumar-keep-cuts-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 2;
+  std::string folder = pattern;
+  long taken = 0, refused = 0, wrong = 0;
+  for (int session = 1; session <= sessions; ++session) {
+    std::string keys = session % 2 == 1 ? ComputerGameKeys(static_cast<uint64_t>(session))
+                                        : PlaySoakSession(static_cast<uint64_t>(session), 300).keys;
+    keys = keys.substr(0, 300);
+    WriteFile(folder + "/keys", keys);
+    std::vector<std::string> args = {"--seed", std::to_string(session), "--color=never"};
+    if (session % 2 == 1) {
+      args.push_back("--computer=1");
+      args.push_back("--think=4");
+    }
+    args.push_back("--record");
+    args.push_back("whole.replay");
+    std::filesystem::remove(folder + "/whole.replay");
+    Wait(Start(folder, args, nullptr, folder + "/keys", "/dev/null"), 60);
+    std::string whole = ReadFile(folder + "/whole.replay");
+    Replay replay;
+    char problem[kReplayProblemCapacity];
+    if (!LoadReplay((folder + "/whole.replay").c_str(), &replay, problem)) return 2;
+    std::string input(reinterpret_cast<const char*>(replay.input), replay.inputLength);
+    WriteFile(folder + "/empty", "");
+    for (size_t length = 0; length < whole.size(); ++length) {
+      WriteFile(folder + "/cut.replay", whole.substr(0, length));
+      pid_t pid = Start(folder, {"--resume=cut.replay"}, nullptr, folder + "/empty", "/dev/null");
+      int status = Wait(pid, 30);
+      if (status == 2) {
+        ++refused;
+        continue;
+      }
+      bool prefix = status == 1 && LoadReplay((folder + "/cut.replay").c_str(), &replay, problem) &&
+                    input.compare(0, replay.inputLength,
+                                  std::string(reinterpret_cast<const char*>(replay.input),
+                                              replay.inputLength)) == 0;
+      if (prefix) {
+        ++taken;
+      } else {
+        ++wrong;
+        std::printf("session %d cut at %zu: status %d\n", session, length, status);
+      }
+    }
+  }
+  std::printf(
+      "every cut of %d recorded sessions: %ld taken up (their records still the session's), "
+      "%ld refused with a line, %ld otherwise\n",
+      sessions, taken, refused, wrong);
+  std::filesystem::remove_all(folder);
+  return wrong == 0 ? 0 : 1;
+}
+
 // ---- A long game ---------------------------------------------------------------------------
 // Two people who never attack: every menu passed, every discard the first card in hand, the
 // set-up kept as it comes. The game runs on until the input ends after kLongTurns turns.
@@ -574,6 +631,7 @@ int main(int argc, char** argv) {
     uint64_t first = argc > 4 ? strtoull(argv[4], nullptr, 10) : 1;
     return Soak(sessions, jobs, first);
   }
+  if (mode == "cuts") return Cuts(argc > 2 ? atoi(argv[2]) : 4);
   if (mode == "resume") return ResumeTime(argc > 2 ? atoi(argv[2]) : 20);
   if (mode == "cost") return RecordCost(argc > 2 ? atoi(argv[2]) : 10);
   if (mode == "passive" && argc > 2) {  // a passive person's keys against the computer
