@@ -2,14 +2,16 @@
 //
 //   keep_bench soak N [JOBS] [FIRST_SEED]   N random sessions (hot-seat, and against the computer
 //       every other one) each played whole, and again killed at a random moment (SIGKILL,
-//       SIGHUP, SIGTERM, or the input closed) and taken up with --resume and the rest of its
-//       keys: the two must end with the same record, byte for byte, and the same screen tail.
+//       SIGHUP, SIGTERM, its input closed, or the terminal it plays on closed) and taken up
+//       with --resume and the rest of its keys: the two must end with the same record (the same
+//       items in the same order) and the same screen tail.
 //   keep_bench cuts [SESSIONS] every cut of a few short recorded sessions taken up with --resume.
 //   keep_bench resume [RUNS]   how long --resume takes on a 300-turn game.
 //   keep_bench cost [RUNS]     the CPU a game takes with its record kept and with --no-record.
 //
 // The game binary is the vellumar beside this program. Sessions run in folders under /tmp.
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -18,6 +20,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +92,44 @@ pid_t Start(const std::string& folder, const std::vector<std::string>& args, int
     *input = pipeFds[1];
   }
   return pid;
+}
+
+// Starts the game in folder with args on a new pseudo-terminal: its master in *master (keys in,
+// screen out), its slave kept open in *slave to see what input waits.
+pid_t StartOnTerminal(const std::string& folder, const std::vector<std::string>& args, int* master,
+                      int* slave) {
+  if (openpty(master, slave, nullptr, nullptr, nullptr) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(*master);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    login_tty(*slave);
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  fcntl(*master, F_SETFL, O_NONBLOCK);
+  return pid;
+}
+
+// Reads away what the game wrote on its terminal, so it never waits for room to write; the bytes
+// read.
+long Drain(int master) {
+  char screen[4096];
+  long total = 0;
+  for (ssize_t got; (got = read(master, screen, sizeof screen)) > 0;) total += got;
+  return total;
+}
+
+// The bytes pid's read calls have returned so far.
+long BytesRead(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/io", static_cast<int>(pid));
+  std::string io = ReadFile(path);
+  size_t at = io.find("rchar: ");
+  return at == std::string::npos ? -1 : std::atol(io.c_str() + at + 7);
 }
 
 // Waits for pid at most seconds (then kills it); its status, 128 + a signal, or -1 when it hung.
@@ -184,7 +225,10 @@ long KeptOffset(const std::string& path) {
   return static_cast<long>(replay.resumeOffset);
 }
 
-const char* const kWays[] = {"SIGKILL", "SIGHUP", "SIGTERM", "input closed", "not killed"};
+const char* const kWays[] = {"SIGKILL",      "SIGHUP",          "SIGTERM",
+                             "input closed", "terminal closed", "not killed"};
+constexpr int kWayCount = 5;
+constexpr int kNotKilled = 5;
 
 // One session: played whole, then killed and taken up. Empty when both end the same, else
 // what differed.
@@ -194,12 +238,23 @@ std::string KillAndResume(uint64_t seed, const std::string& root, int* way) {
   std::filesystem::create_directories(folder + "/cut");
   std::filesystem::create_directories(folder + "/made");
   bool computer = seed % 2 == 1;
+  std::mt19937_64 draw(seed ^ 0xC0FFEE);
+  *way = static_cast<int>(draw() % kWayCount);
+  bool onTerminal = *way == 4;
   std::string keys;
   if (computer) {
     keys = ComputerGameKeys(seed);
   } else {
     std::filesystem::current_path(folder + "/made");  // its deck files stay there
     keys = PlaySoakSession(seed, 1500).keys;
+  }
+  // A terminal edits what is typed: there the keys are printable ones and line ends.
+  if (onTerminal) {
+    for (char& key : keys) {
+      if (key != '\n' &&
+          (static_cast<unsigned char>(key) < 0x20 || static_cast<unsigned char>(key) > 0x7E))
+        key = 'x';
+    }
   }
   std::vector<std::string> args = {"--seed", std::to_string(seed), "--color=never"};
   if (computer) {
@@ -215,14 +270,14 @@ std::string KillAndResume(uint64_t seed, const std::string& root, int* way) {
       Start(folder + "/whole", wholeArgs, nullptr, folder + "/keys", folder + "/whole.out");
   if (Wait(whole, 120) < 0) return "the whole game hung";
 
-  std::mt19937_64 draw(seed ^ 0xC0FFEE);
   size_t killAt = keys.empty() ? 0 : draw() % keys.size();
-  *way = static_cast<int>(draw() % 4);
   int delayMicros = static_cast<int>(draw() % 3) * static_cast<int>(draw() % 2000);
   std::vector<std::string> cutArgs = args;
   cutArgs.push_back("r.replay");
   int input = -1;
-  pid_t cut = Start(folder + "/cut", cutArgs, &input, "", folder + "/cut.out");
+  int slave = -1;  // on a terminal: the game's side, to see the input that waits for it
+  pid_t cut = onTerminal ? StartOnTerminal(folder + "/cut", cutArgs, &input, &slave)
+                         : Start(folder + "/cut", cutArgs, &input, "", folder + "/cut.out");
   std::string record = folder + "/cut/r.replay";
   // Closing the input in a line would end that line early, which is no stop but an answer:
   // the input is closed only after a line end.
@@ -238,7 +293,10 @@ std::string KillAndResume(uint64_t seed, const std::string& root, int* way) {
     double deadline = Now() + 60;
     for (;;) {
       int unread = 0;
-      if (ioctl(input, FIONREAD, &unread) == 0 && unread == 0 && WaitsForInput(cut)) break;
+      if (onTerminal) Drain(input);
+      if (ioctl(onTerminal ? slave : input, FIONREAD, &unread) == 0 && unread == 0 &&
+          WaitsForInput(cut))
+        break;
       if (Exited(cut) || Now() > deadline) {
         ended = true;
         break;
@@ -248,13 +306,20 @@ std::string KillAndResume(uint64_t seed, const std::string& root, int* way) {
     if (ended) break;
     sizes.push_back(FileSize(record));
     if (j == killAt) break;
+    long readBefore = onTerminal ? BytesRead(cut) : 0;
     if (write(input, keys.data() + j, 1) != 1) ended = true;
     ++sent;
+    // A terminal takes a key a moment after it is written: it is taken once a read returned it,
+    // or (a line still being typed) once the terminal echoed it.
+    if (onTerminal) {
+      double patience = Now() + 10;
+      while (BytesRead(cut) == readBefore && Drain(input) == 0 && Now() < patience) usleep(50);
+    }
   }
-  if (ended) *way = 4;  // the session ended before its moment came: nothing to kill
+  if (ended) *way = kNotKilled;  // the session ended before its moment came: nothing to kill
   if (!ended) {
     if (delayMicros > 0) usleep(static_cast<useconds_t>(delayMicros));
-    if (*way == 3) {
+    if (*way == 3 || *way == 4) {  // the input closed, or the terminal: its master
       close(input);
       input = -1;
     } else {
@@ -263,6 +328,7 @@ std::string KillAndResume(uint64_t seed, const std::string& root, int* way) {
   }
   if (input >= 0) close(input);
   if (Wait(cut, 60) < 0) return "the game to be killed hung";
+  if (slave >= 0) close(slave);
   std::filesystem::copy_file(record, folder + "/killed.replay");  // as the kill left it
   long kept = KeptOffset(record);
   if (kept < 0) return "the cut record is refused";
@@ -295,7 +361,7 @@ int Soak(long sessions, int jobs, uint64_t firstSeed) {
   char pattern[] = "/tmp/vellumar-keep-soak-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 2;
   std::string root = pattern;
-  long done = 0, findings = 0, byWay[5] = {0, 0, 0, 0, 0};
+  long done = 0, findings = 0, byWay[kWayCount + 1] = {0, 0, 0, 0, 0, 0};
   std::vector<pid_t> running;
   double started = Now();
   uint64_t next = firstSeed;
@@ -308,7 +374,7 @@ int Soak(long sessions, int jobs, uint64_t firstSeed) {
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
     if (code >= 10) {
       ++findings;
-    } else if (code < 5) {
+    } else if (code <= kNotKilled) {
       ++byWay[code];
     }
     return true;
@@ -338,10 +404,11 @@ int Soak(long sessions, int jobs, uint64_t firstSeed) {
   std::printf(
       "kill-and-resume soak: %ld sessions (seeds %llu..%llu, every other one against the "
       "computer), %ld findings; of those that ended the same, killed by SIGKILL %ld, SIGHUP %ld, "
-      "SIGTERM %ld, input closed %ld, ended before their moment %ld; %.0f s with %d jobs\n",
+      "SIGTERM %ld, input closed %ld, terminal closed %ld, ended before their moment %ld; %.0f s "
+      "with %d jobs\n",
       done, static_cast<unsigned long long>(firstSeed),
       static_cast<unsigned long long>(firstSeed + static_cast<uint64_t>(sessions) - 1), findings,
-      byWay[0], byWay[1], byWay[2], byWay[3], byWay[4], Now() - started, jobs);
+      byWay[0], byWay[1], byWay[2], byWay[3], byWay[4], byWay[5], Now() - started, jobs);
   if (findings == 0) std::filesystem::remove_all(root);
   return findings == 0 ? 0 : 1;
 }
