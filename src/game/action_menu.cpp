@@ -160,6 +160,13 @@ constexpr HelpLine kHelpLines[] = {
     {'?', "? H", "this help"},
 };
 
+// Whether player p is the person of a game against the computer (at this keyboard).
+bool PersonAgainstComputer(int p) {
+  SeatMode mode = Seats().mode;
+  return (mode == SEATS_COMPUTER_0 || mode == SEATS_COMPUTER_1) &&
+         Seats().answers[p] == ANSWERS_KEYBOARD;
+}
+
 // Whether key would do something at the menu of m now.
 bool KeyActsNow(const MenuTurn& m, char key) {
   switch (key) {
@@ -195,6 +202,15 @@ bool ShowHelp(MenuTurn& m) {
     ConWrite(line.keys);
     ConWrite("", kHelpKeysWidth - static_cast<int>(std::strlen(line.keys)));
     ConWrite(line.text);
+    ConLineEnd();
+  }
+  // The take-back is the person's, against the computer only.
+  if (PersonAgainstComputer(m.p)) {
+    const char key[] = {static_cast<char>(kTakeBackKey), '\0'};
+    ConWrite(TakeBackPossible() ? " * " : "   ");
+    ConWrite(key);
+    ConWrite("", kHelpKeysWidth - 1);
+    ConWrite("take back your last menu answer and all after it");
     ConLineEnd();
   }
   return false;
@@ -305,17 +321,6 @@ void ShowStatus(bool f, int p) {
   ConWrite("Choose Q,E,S,T,C, ,0..9 ->");
   ConSetTextColour(promptColour);
 }
-
-namespace {
-
-// Whether player p is the person of a game against the computer (at this keyboard).
-bool PersonAgainstComputer(int p) {
-  SeatMode mode = Seats().mode;
-  return (mode == SEATS_COMPUTER_0 || mode == SEATS_COMPUTER_1) &&
-         Seats().answers[p] == ANSWERS_KEYBOARD;
-}
-
-}  // namespace
 
 void ActionMenu(bool isPlayer0, int p) {
   MenuTurn m{isPlayer0, p};
