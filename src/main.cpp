@@ -4,9 +4,11 @@
 // deck check or headless games. Options are parsed by getopt_long, so they take the forms users
 // know: --seed N or --seed=N, unambiguous abbreviations, -- to end them, -h and -V.
 #include <errno.h>
+#include <fcntl.h>
 #include <getopt.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/bounded_text.h"
@@ -23,6 +25,7 @@
 #include "game/game_loop.h"
 #include "net/host.h"
 #include "net/joiner.h"
+#include "record/kept_games.h"
 #include "solo/auto_pass.h"
 #include "solo/computer_deck.h"
 #include "solo/options.h"
@@ -38,7 +41,8 @@ void Say(int fd, const char* text) {
 
 constexpr const char* kUsage =
     "Usage: vellumar [--seed N] [--color=auto|always|never] [--list-deck FILE]\n"
-    "                [--record FILE] [--replay FILE] [--computer=0|1|both] [--think=N[,N]]\n"
+    "                [--record FILE | --no-record] [--replay FILE] [--resume[=FILE]]\n"
+    "                [--games] [--computer=0|1|both] [--think=N[,N]]\n"
     "                [--level=LEVEL[,LEVEL]] [--jobs=N] [--computer-deck=FILE]\n"
     "                [--auto-pass=no|yes] [--delay=MS] [--board=no|yes]\n"
     "                [--host[=ADDRESS]]\n"
@@ -56,10 +60,19 @@ constexpr const char* kHelp =
     "                      18446744073709551615), so the same keys replay the same session\n"
     "  --color=WHEN        colour the output: auto (default), always or never\n"
     "  --list-deck FILE    check a deck file and print its deck listing, then exit\n"
-    "  --record FILE       write the session into the replay file FILE as it is played:\n"
-    "                      the seed, the options that change the game, every key and line\n"
+    "  --record FILE       write the session into the replay file FILE as it is played\n"
+    "                      (the seed, the options that change the game, every key and\n"
+    "                      line) instead of keeping it in the games folder,\n"
+    "                      $XDG_STATE_HOME/vellumar/games (~/.local/state/vellumar/games),\n"
+    "                      which keeps the newest 100 sessions\n"
+    "  --no-record         keep no record of the session\n"
     "  --replay FILE       play the session recorded in FILE again, with its seed, options\n"
     "                      and input, and stop where the recording ends\n"
+    "  --resume[=FILE]     take up again the game recorded in FILE (default: the newest\n"
+    "                      unfinished one kept): it is played silently to its last\n"
+    "                      answer, then goes on, recorded into the same file\n"
+    "  --games             list the kept sessions, newest first, and your games won and\n"
+    "                      lost against the computer at each level\n"
     "  --computer=WHO      the computer plays player 0, player 1, or both (to watch)\n"
     "  --think=N           continuations the computer plays out per decision, from 1 to\n"
     "                      100000 (default 256); its choices depend only on the seed.\n"
@@ -178,6 +191,9 @@ enum OptionCode : int {
   OPT_JOIN,
   OPT_BOARD,
   OPT_COMPUTER_DECK,
+  OPT_NO_RECORD,
+  OPT_RESUME,
+  OPT_GAMES,
 };
 
 struct OptionRow {
@@ -208,6 +224,9 @@ constexpr OptionRow kOptions[] = {
     {"board", required_argument, OPT_BOARD, true},
     // Kept for a resumed game; a replay plays the load back from its record, not the file.
     {"computer-deck", required_argument, OPT_COMPUTER_DECK, true},
+    {"no-record", no_argument, OPT_NO_RECORD, false},
+    {"resume", optional_argument, OPT_RESUME, false},
+    {"games", no_argument, OPT_GAMES, false},
     {"help", no_argument, OPT_HELP, false},
     {"version", no_argument, OPT_VERSION, false},
 };
@@ -247,6 +266,11 @@ struct RunOptions {
   const char* listDeck = nullptr;
   const char* recordPath = nullptr;
   const char* replayPath = nullptr;
+  bool noRecord = false;                // --no-record: nothing is kept
+  bool resume = false;                  // --resume: a game taken up again
+  const char* resumePath = nullptr;     // its record; null for the newest unfinished one
+  char resumeFound[kKeptPathCapacity];  // the newest unfinished record, when none was named
+  bool games = false;                   // --games
   long selfPlayGames = 0;
   const char* computerDeck = nullptr;  // --computer-deck
   bool host = false;                   // --host: a game on two screens, hosted here
@@ -405,6 +429,16 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
     case OPT_BOARD:
       if (!ParseBoard(value, &game.board)) BadOption("--board takes no or yes, not: ", value);
       return;
+    case OPT_NO_RECORD:
+      run->noRecord = true;
+      return;
+    case OPT_RESUME:
+      run->resume = true;
+      run->resumePath = *value != '\0' ? value : nullptr;
+      return;
+    case OPT_GAMES:
+      run->games = true;
+      return;
     default:
       return;
   }
@@ -527,8 +561,84 @@ void TakeReplay(RunOptions* run, Replay* replay) {
   run->seeded = true;
 }
 
+// One line on standard error about the record taken up again, status 2.
+[[noreturn]] void RefuseResume(const char* path, const char* problem, const char* what = "") {
+  char text[kProblemCapacity];
+  BoundedText line = StartText(text, kProblemCapacity);
+  Put(line, "vellumar: cannot take up ");
+  PutQuotedWord(line, path);
+  Put(line, ": ");
+  Put(line, problem);
+  PutQuotedWord(line, what);
+  PutLineEnd(line);
+  Say(STDERR_FILENO, text);
+  exit(2);
+}
+
+// A game taken up again: its record is read up to its last recorded answer (the answer that
+// ended it dropped), checked to be this game's, and brings its seed and game options.
+void TakeResume(RunOptions* run, Replay* replay) {
+  if (run->seeded || run->wordCount > 0 || run->listDeck != nullptr || run->replayPath != nullptr ||
+      run->recordPath != nullptr || run->noRecord || run->selfPlayGames > 0 || run->host)
+    RefuseAlone(
+        "--resume takes the seed and the game options from its record, and writes on into it: "
+        "it takes no other option but --jobs");
+  const char* path = run->resumePath;
+  if (path == nullptr) {
+    if (!NewestUnfinishedGame(run->resumeFound)) {
+      char folder[kKeptPathCapacity];
+      char text[kProblemCapacity];
+      BoundedText line = StartText(text, kProblemCapacity);
+      Put(line, "vellumar: no unfinished game is kept");
+      if (KeptGamesFolder(folder, false)) {
+        Put(line, " in ");
+        PutQuotedWord(line, folder);
+      }
+      PutLineEnd(line);
+      Say(STDERR_FILENO, text);
+      exit(2);
+    }
+    path = run->resumePath = run->resumeFound;
+    char text[kProblemCapacity];
+    BoundedText line = StartText(text, kProblemCapacity);
+    Put(line, "vellumar: taking up ");
+    PutQuotedWord(line, path);
+    PutLineEnd(line);
+    Say(STDERR_FILENO, text);
+  }
+  char problem[kReplayProblemCapacity];
+  if (!LoadReplay(path, replay, problem)) RefuseResume(path, problem);
+  if (replay->version < kReplayVersion)
+    RefuseResume(path, "a record of an earlier format can be replayed, not taken up");
+  if (strcmp(replay->gameTag, kVersionTag) != 0)
+    RefuseResume(path, "it was made by another version of the game: ", replay->gameTag);
+  uint64_t keep = replay->keep;
+  if (!LoadReplay(path, replay, problem, keep)) RefuseResume(path, problem);
+  optionSource = path;
+  char* words[kReplayMaxOptions + 1];
+  words[0] = const_cast<char*>("vellumar");
+  for (int i = 0; i < replay->optionCount; ++i)
+    words[i + 1] = const_cast<char*>(replay->options[i]);
+  ParseWords(replay->optionCount + 1, words, run);
+  optionSource = nullptr;
+  if (run->twoScreenReplay)
+    RefuseResume(path, "a game on two screens cannot be taken up again at one");
+  run->seed = replay->seed;
+  run->seeded = true;
+}
+
 void ParseOptions(int argc, char** argv, RunOptions* run, Replay* replay) {
   ParseWords(argc, argv, run);
+  if (run->games) {
+    if (argc > 2) RefuseAlone("--games takes no other option");
+    return;
+  }
+  if (run->resume) {
+    TakeResume(run, replay);
+    return;
+  }
+  if (run->recordPath != nullptr && run->noRecord)
+    UsageError("--record and --no-record ask for opposite things", "");
   if (run->replayPath != nullptr) TakeReplay(run, replay);
   if (run->paired && run->selfPlayGames == 0)
     UsageError("--paired pairs the games of --self-play", "");
@@ -564,6 +674,19 @@ void ParseOptions(int argc, char** argv, RunOptions* run, Replay* replay) {
   Shutdown(0);
 }
 
+// A game taken up again writes on into its own record.
+void ResumeRecord(const RunOptions& run, const Replay& replay) {
+  int fd = open(run.resumePath, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<size_t>(info.st_size) < replay.resumeOffset) {
+    int reason = fd < 0 ? errno : EINVAL;
+    if (fd >= 0) close(fd);
+    RefuseResume(run.resumePath, "it cannot be written: ", strerror(reason));
+  }
+  RecordResume(fd, run.resumePath, replay, false);
+}
+
 void StartRecord(const RunOptions& run) {
   if (RecordStart(run.recordPath, run.seed, run.wordList, run.wordCount)) return;
   char text[kProblemCapacity];
@@ -593,8 +716,13 @@ void StartRecord(const RunOptions& run) {
     }
   }
   if (run.recordPath != nullptr) StartRecord(run);
+  // Every game is kept unless it is told otherwise; a game taken up again writes on into its own.
+  bool kept =
+      run.recordPath == nullptr && !run.noRecord && run.replayPath == nullptr && !run.resume;
+  if (kept) StartKeptRecord(run.seed, run.wordList, run.wordCount);
+  if (run.resume) ResumeRecord(run, replay);
   if (run.replayPath != nullptr) ConReplayInput(replay.input, replay.inputLength);
-  if (run.replayPath != nullptr) PlayFilesFromReplay(&replay);
+  if (run.replayPath != nullptr || run.resume) PlayFilesFromReplay(&replay);
   SeedRandom(run.seed);
   GameSettings& game = run.game;
   // --players without --self-play seats A and B as players 0 and 1 of a game to watch.
@@ -604,9 +732,9 @@ void StartRecord(const RunOptions& run) {
     game.watching = true;
   }
   StartSolo(game.kinds[0], game.kinds[1], game.watching, game.think[0], run.seed);
-  // In front of a person the computer brings a deck of its own each game; a replay plays back
-  // its answers and the load's image, and reads no file.
-  if (run.computerDeck != nullptr && run.replayPath == nullptr) {
+  // In front of a person the computer brings a deck of its own each game; a replay (and a game
+  // taken up again) plays back its answers and the load's image, and reads no file.
+  if (run.computerDeck != nullptr && run.replayPath == nullptr && !run.resume) {
     PlayerRecord checked;
     if (!ReadDeckFileOrSay(run.computerDeck, checked)) Shutdown(2);
   }
@@ -619,10 +747,17 @@ void StartRecord(const RunOptions& run) {
   // A replay holds the computer's answers as it gave them: they are played back, not thought
   // again.
   if (run.replayPath != nullptr) SoloReplaysAnswers();
+  if (run.resume) SoloResumes();
   SetWatchPause(game.delay);
   SetBoardMode(game.board);
   StartPersonSide(game.kinds[0], game.kinds[1], game.autoPass, run.replayPath != nullptr);
+  // Played again up to its last answer with the screen held, then live.
+  if (run.resume) ConResumeInput(replay.input, replay.inputLength);
   RunSession();
+}
+
+[[noreturn]] void SayListAndEnd() {
+  exit(ListKeptGames());
 }
 
 RunOptions options;  // holds the record's option words for the whole run
@@ -632,6 +767,7 @@ Replay replay;
 
 int main(int argc, char** argv) {
   ParseOptions(argc, argv, &options, &replay);
+  if (options.games) SayListAndEnd();
   if (options.joinAddress != nullptr) RunJoiner(options.joinAddress, options.game.colour);
   ConStartTerminal(options.game.colour);
   Run(options, replay);

@@ -23,6 +23,8 @@ const std::map<std::string, std::set<std::string>> kBelow = {
     {"game", {"core", "deck", "stack", "rules", "play", "combat"}},
     {"solo", {"core", "deck", "stack", "rules", "play", "combat", "game"}},
     {"net", {"core", "deck"}},
+    // The kept games, taken up again and listed: above the computer whose levels they name.
+    {"record", {"core", "deck", "stack", "rules", "play", "combat", "game", "solo"}},
 };
 
 TEST(Layers, EachFolderIncludesOnlyTheFoldersBelowIt) {

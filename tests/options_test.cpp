@@ -156,11 +156,14 @@ TEST(Options, ARecordKeepsTheGameOptionsWhole) {
   std::ifstream file("c.replay");
   std::stringstream text;
   text << file.rdbuf();
-  EXPECT_EQ(text.str().rfind("vellumar replay 2\nseed 7\noption --computer=1\noption --think=4\n"
-                             "option --color=never\nkeys ",
-                             0),
+  // Each line without the check it ends with.
+  std::string lines;
+  for (std::string line; std::getline(text, line);) lines += line.substr(0, line.rfind(' ')) + "\n";
+  EXPECT_EQ(lines.rfind("vellumar replay 3\nseed 7\ngame 0.21.03.2005 3\noption --computer=1\n"
+                        "option --think=4\noption --color=never\nkeys ",
+                        0),
             0u)
-      << text.str();
+      << lines;
   ProcessResult again = RunGame({"--replay", "c.replay"}, "");
   EXPECT_EQ(again.status, made.status);
   EXPECT_EQ(again.output, made.output);

@@ -240,7 +240,7 @@ TEST(SessionRecord, ADamagedFileIsRefusedWithItsReason) {
   };
   const Case cases[] = {
       {"", "empty"},
-      {Replaced(good, "replay 1", "replay 3"), "format version this game does not know: 3"},
+      {Replaced(good, "replay 1", "replay 4"), "format version this game does not know: 4"},
       {Replaced(good, "replay 1", "replays 1"), "not a replay file"},
       {Replaced(good, "seed 42", "seed 4x2"), "line 2: the second line must be"},
       {Replaced(good, "seed 42", "seed 18446744073709551616"), "line 2:"},
@@ -267,6 +267,93 @@ TEST(SessionRecord, ADamagedFileIsRefusedWithItsReason) {
   for (size_t length = 0; length < good.size(); ++length)
     EXPECT_FALSE(Parse(good.substr(0, length)).ok) << length;
   EXPECT_TRUE(Parse(good).ok);
+}
+
+// ---- A record cut short, or changed ----------------------------------------------------------
+
+// A short session recorded on the memory console, with a deck file saved and one refused, as
+// the file it leaves.
+std::string ShortRecord() {
+  ScratchFolder folder;
+  std::string script = "yAnn\nx0\n1\n1\nS1deck.dec\nyn";  // Ann saves her deck
+  script += "Bob\nL2none.dec\n";                          // Bob's load is refused
+  script += "x0\n1\n2\nyyn0000";                          // a deck of his own; both pass
+  const char* options[] = {"--color=never"};
+  EXPECT_TRUE(RecordStart("short.replay", 5, options, 1));
+  FreshGame(5);
+  RunOnConsole(script, [] { RunSession(); });
+  return ReadFile("short.replay");
+}
+
+// Where each line of text ends (one past its '\n').
+std::vector<size_t> LineEnds(const std::string& text) {
+  std::vector<size_t> ends;
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+    ends.push_back(at + 1);
+  return ends;
+}
+
+// A record cut at any byte is read up to its last whole keys line (its input a prefix of the
+// whole record's, never shrinking as the cut moves on), or refused with one line when the cut
+// leaves no game (before its option lines are all there); the file whole is finished.
+TEST(SessionRecord, ARecordCutAnywhereIsReadUpToItsLastWholeKeysLine) {
+  std::string file = ShortRecord();
+  Parsed whole = Parse(file);
+  ASSERT_TRUE(whole.ok) << whole.problem;
+  EXPECT_EQ(whole.replay.ending, ENDING_STOPPED) << "the script ran out";
+  ASSERT_GT(whole.replay.fileCount, 1) << "the save and the load are in it";
+  std::string input(reinterpret_cast<const char*>(whole.replay.input), whole.replay.inputLength);
+  std::vector<size_t> ends = LineEnds(file);
+  size_t header = ends[3];  // the magic, seed, game and one option line
+  size_t lastKeys = 0;      // the end of the last whole keys line before the cut
+  size_t taken = 0;
+  for (size_t length = 0; length < file.size(); ++length) {
+    Parsed cut = Parse(file.substr(0, length));
+    if (length < header) {
+      EXPECT_FALSE(cut.ok) << length;
+      EXPECT_FALSE(cut.problem.empty()) << length;
+      EXPECT_EQ(cut.problem.find('\n'), std::string::npos) << length;
+      continue;
+    }
+    ASSERT_TRUE(cut.ok) << length << ": " << cut.problem;
+    EXPECT_EQ(cut.replay.ending, ENDING_NONE) << length;
+    std::string got(reinterpret_cast<const char*>(cut.replay.input), cut.replay.inputLength);
+    EXPECT_EQ(input.rfind(got, 0), 0u) << length << ": a prefix of the input";
+    EXPECT_GE(got.size(), taken) << length;
+    taken = got.size();
+    // It stops where the last whole keys line ends; a game taken up writes on from there.
+    size_t lineStart = 0;
+    for (size_t end : ends) {
+      if (end > length) break;
+      if (file.compare(lineStart, 5, "keys ") == 0) lastKeys = end;
+      lineStart = end;
+    }
+    EXPECT_EQ(cut.replay.resumeOffset, std::max(lastKeys, header)) << length;
+  }
+  EXPECT_EQ(taken, input.size()) << "cut before its end line, it holds every key";
+}
+
+// Any byte of a record changed (two bits of each byte in turn flipped) is refused, unless the
+// change cuts the last line (its line end gone): the record is then only unfinished, read up to
+// the keys before it, never past the changed byte.
+TEST(SessionRecord, AChangedByteIsRefused) {
+  std::string file = ShortRecord();
+  ASSERT_TRUE(Parse(file).ok);
+  size_t lastLine = file.rfind('\n', file.size() - 2) + 1;
+  for (size_t at = 0; at < file.size(); ++at) {
+    for (int bit : {0, 5}) {
+      std::string changed = file;
+      changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+      Parsed parsed = Parse(changed);
+      if (!parsed.ok) {
+        EXPECT_EQ(parsed.problem.find('\n'), std::string::npos);
+        continue;
+      }
+      EXPECT_EQ(at, file.size() - 1) << "a change at " << at << " read as " << parsed.problem;
+      EXPECT_GE(at, lastLine);
+      EXPECT_EQ(parsed.replay.ending, ENDING_NONE) << at;
+    }
+  }
 }
 
 // ---- A record at a replay file's limits ------------------------------------------------------
@@ -352,15 +439,17 @@ long FileSize(const char* path) {
 
 // Bytes a record at path has left for the lines before its end line, count input bytes in.
 long Room(const char* path, size_t count) {
-  // "end ", the count, a blank, 16 hex digits and the line end
-  long endLine = static_cast<long>(4 + std::to_string(count).size() + 1 + 16 + 1);
+  // "end ", the count, " stopped ", the count again, the check and the line end
+  long digits = static_cast<long>(std::to_string(count).size());
+  long endLine = 4 + digits + 9 + digits + 17 + 1;
   return static_cast<long>(kReplayFileCapacity) - FileSize(path) - endLine;
 }
 
-// Keys in lines of 96 (each written in 102 bytes) until exactly room bytes are left; keys
-// gathers them.
+// Keys in lines of 96 (each written in 119 bytes, with "keys " and the check) until exactly
+// room bytes are left; keys gathers them.
 void FillUntilRoom(const char* path, long room, std::string& keys) {
-  constexpr long kLine = 102;
+  constexpr long kLine = 119;
+  constexpr long kAround = 23;  // "keys ", the check and the line end
   constexpr int kLinesAtOnce = 40;
   auto line = [&](size_t length) {
     std::string some(length, 'a');
@@ -370,10 +459,10 @@ void FillUntilRoom(const char* path, long room, std::string& keys) {
   };
   while (Room(path, keys.size()) - room > (kLinesAtOnce + 2) * kLine) line(96 * kLinesAtOnce);
   while (Room(path, keys.size()) - room > 2 * kLine) line(96);
-  long left = Room(path, keys.size()) - room;  // in two lines of 7 to 102 bytes
+  long left = Room(path, keys.size()) - room;  // in two lines of 24 to 119 bytes
   ASSERT_GT(left, kLine);
-  line(static_cast<size_t>(left / 2 - 6));
-  line(static_cast<size_t>(left - left / 2 - 6));
+  line(static_cast<size_t>(left / 2 - kAround));
+  line(static_cast<size_t>(left - left / 2 - kAround));
   ASSERT_EQ(Room(path, keys.size()), room);
 }
 
@@ -388,21 +477,22 @@ TEST(SessionRecord, ARecordEndsBeforeTheItemThatPassesTheLargestFile) {
     std::function<void()> fileItem;  // else a load or a save
     bool fits;
   };
-  const std::string refusal(300 - 16, 'r');  // "load n\n" and "refused " ... "\n" around it
+  const std::string refusal(300 - 50, 'r');  // "load n", "refused " and two checks around it
   const std::string longer = refusal + "r";
   const Case cases[] = {
-      {"a keys line that fits exactly", 50, std::string(44, 'b'), nullptr, true},
-      {"a keys line one byte over", 50, std::string(45, 'b'), nullptr, false},
+      {"a keys line that fits exactly", 50, std::string(27, 'b'), nullptr, true},
+      {"a keys line one byte over", 50, std::string(28, 'b'), nullptr, false},
       {"a load and its refusal that fit exactly", 300, "",
        [&] { RecordDeckLoad("n", nullptr, 0, refusal.c_str()); }, true},
       {"a load and its refusal one byte over", 300, "",
        [&] { RecordDeckLoad("n", nullptr, 0, longer.c_str()); }, false},
       {"a save that fits exactly", 100, "",
-       [] { RecordDeckSave(std::string(94, 's').c_str(), nullptr); }, true},
+       [] { RecordDeckSave(std::string(77, 's').c_str(), nullptr); }, true},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
     ASSERT_TRUE(RecordStart("big.replay", 3, nullptr, 0));
+    RecordEndsAs(ENDING_STOPPED);  // the longest end line, which the room is kept for
     std::string keys;
     FillUntilRoom("big.replay", c.room, keys);
     if (c.fileItem) {

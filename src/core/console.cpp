@@ -1,6 +1,7 @@
 // The console writers and readers every part of the game prints and asks through.
 #include "core/console.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -33,6 +34,16 @@ bool replayEchoesLines;  // a replay on a terminal writes the lines it reads as 
 bool dropAtNextRead;     // what was typed ahead goes before the next read's question shows
 bool flushingForRead;    // the output leaving ends with a read's question
 bool questionOwnLine;    // the question being read ended with its line (as it was asked)
+
+// A game taken up again plays its record with the screen held back: what the screen shows is
+// kept from its last clearing (a turn's start) and written once the record is spent.
+constexpr size_t kHeldCapacity = 1 << 17;
+bool resuming;  // the record is being played again
+bool holding;   // the output is held, not written
+char held[kHeldCapacity];
+size_t heldLength;
+size_t heldSkip;  // bytes at the buffer's start that came before the last clearing
+void GoLive();
 
 // A second screen: another player's terminal, fed through a sink. It has its own buffer and
 // colours (its terminal may want none), and sees only what the screens written to name.
@@ -327,7 +338,7 @@ void OfferQuestionForRedraw() {
 
 // What a signal that ends the program does first: async-signal-safe.
 void EndingWork() {
-  RecordFinish();
+  RecordFinishFromSignal();
   if (endingWork != nullptr) endingWork();
 }
 
@@ -376,6 +387,28 @@ void ConReplayInput(const uint8_t* input, size_t length) {
   TermSetInputBytes(input, length);
 }
 
+void ConResumeInput(const uint8_t* input, size_t length) {
+  ConReplayInput(input, length);
+  TermGivenInputThenKeyboard();
+  resuming = true;
+  holding = true;
+  if (length == 0) GoLive();
+}
+
+bool ConReplayInputLeft() {
+  return TermGivenInputLeft();
+}
+
+void ConRefuseResume(const char* reason) {
+  char text[kReplayProblemCapacity + 80];
+  BoundedText line = StartText(text, static_cast<int>(sizeof text));
+  Put(line, "vellumar: the record cannot be taken up: ");
+  Put(line, reason);
+  Put(line, "\n");
+  WriteAll(STDERR_FILENO, text, static_cast<size_t>(line.used));
+  Shutdown(2);
+}
+
 void ConSetInputRefill(size_t (*refill)(const char** input)) {
   TermSetMemoryRefill(refill);
 }
@@ -392,7 +425,14 @@ void Shutdown(int code) {
   ConFlush();
   bool recorded = RecordActive();
   RecordFinish();
-  if (recorded && RecordWriteError() != 0) {
+  if (RecordLostReason() != 0) {
+    char text[kReplayProblemCapacity];
+    BoundedText line = StartText(text, kReplayProblemCapacity);
+    Put(line, "vellumar: this session was not kept: ");
+    Put(line, strerror(RecordLostReason()));
+    Put(line, "\n");
+    WriteAll(STDERR_FILENO, text, static_cast<size_t>(line.used));
+  } else if (recorded && RecordWriteError() != 0) {
     char text[kReplayProblemCapacity];
     BoundedText line = StartText(text, kReplayProblemCapacity);
     Put(line, "vellumar: the session record is incomplete: ");
@@ -405,7 +445,27 @@ void Shutdown(int code) {
   exit(code);
 }
 
+void ConRunAgain(char* const* arguments) {
+  ConFlush();
+  RecordFinish();
+  TermRestore();
+  execv("/proc/self/exe", arguments);
+  char text[kReplayProblemCapacity];
+  BoundedText line = StartText(text, kReplayProblemCapacity);
+  Put(line, "vellumar: cannot run again: ");
+  Put(line, strerror(errno));
+  Put(line, "\n");
+  WriteAll(STDERR_FILENO, text, static_cast<size_t>(line.used));
+  if (exitHook != nullptr) exitHook(1);
+  exit(1);
+}
+
+bool ConLastReadWasGiven() {
+  return answerLength > 0;
+}
+
 void ConInputEnded() {
+  RecordEndsAs(ENDING_STOPPED);  // no answer ended it: a game taken up again keeps them all
   if (!atLineStart) ConLineEnd();
   ConWrite("Input ended.");
   ConLineEnd();
@@ -416,10 +476,35 @@ void ConInputEnded() {
 
 namespace {
 
+// Keeps bytes of the held screen; when it is full its older half goes.
+void Hold(const char* bytes, size_t length) {
+  if (length >= kHeldCapacity) {
+    bytes += length - kHeldCapacity / 2;
+    length = kHeldCapacity / 2;
+  }
+  if (heldLength + length > kHeldCapacity) {
+    size_t drop = heldLength + length - kHeldCapacity / 2;
+    if (drop > heldLength) drop = heldLength;
+    std::memmove(held, held + drop, heldLength - drop);
+    heldLength -= drop;
+  }
+  std::memcpy(held + heldLength, bytes, length);
+  heldLength += length;
+}
+
 // The buffer leaves; at a read the question it ends with is what a continue writes again, else
 // nothing is.
 void SendOutput(bool beforeRead) {
   if (muted) {
+    outLength = 0;
+    remote.length = 0;
+    return;
+  }
+  if (holding) {
+    KeepScreenLines();
+    blockBegin = -1;
+    if (heldSkip < outLength) Hold(outBuffer + heldSkip, outLength - heldSkip);
+    heldSkip = 0;
     outLength = 0;
     remote.length = 0;
     return;
@@ -451,6 +536,11 @@ void ConFlush() {
 }
 
 void ConClearScreen() {
+  if (holding) {  // what was on the screen before is gone from it
+    heldLength = 0;
+    heldSkip = outLength;
+    emittedText = emittedBack = -1;  // the held screen sets its own colours
+  }
   if (muted) return;
   // A plain transcript has no screen to clear.
   uint8_t mask = writeMask;
@@ -562,7 +652,7 @@ void ConBell() {
 }
 
 void ConDelay(int milliseconds) {
-  if (!TermOutputIsTerminal() || muted) return;
+  if (!TermOutputIsTerminal() || muted || holding) return;
   ConFlush();
   TermSleep(milliseconds);
 }
@@ -571,6 +661,21 @@ void ConDelay(int milliseconds) {
 
 namespace {
 
+// The record of a game taken up again is spent: the held screen is written, the keyboard is
+// read and the record written on from here.
+void GoLive() {
+  resuming = false;
+  holding = false;
+  replayEchoesLines = false;
+  if (outLength > 0 && heldSkip < outLength) Hold(outBuffer + heldSkip, outLength - heldSkip);
+  outLength = 0;
+  heldSkip = 0;
+  ForgetScreenLines();
+  TermWrite(held, heldLength);
+  heldLength = 0;
+  RecordGoesLive();
+}
+
 // Every byte a line reader consumes goes into the session record, if one is written.
 int RecordedByte(int byte) {
   if (byte >= 0) {
@@ -578,6 +683,7 @@ int RecordedByte(int byte) {
     RecordInput(&consumed, 1);
     if (inputWatcher != nullptr) inputWatcher(consumed);
   }
+  if (resuming && answerPos >= answerLength && !TermGivenInputLeft()) GoLive();
   return byte;
 }
 
@@ -738,6 +844,7 @@ int ConReadKey() {
   TermSetMode(TERM_RAW);
   questionOwnLine = atLineStart;  // whatever is written while the answer is waited for
   SendOutput(true);
+  RecordAnswerBegins();
   TakeGivenAnswer(false);
   int key = NextByteOrEnd();
   // A cursor or function key sends Escape and a short sequence: report it as one key.
@@ -766,8 +873,10 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   TermSetMode(TERM_COOKED);
   questionOwnLine = atLineStart;
   SendOutput(true);
+  RecordAnswerBegins();
   TakeGivenAnswer(true);
   bool typed = answerLength == 0;
+  bool echoes = replayEchoesLines;  // the last line played again is echoed as the others
   int kept = 0;
   int dropped = 0;
   int lastDropped = 0;
@@ -789,7 +898,7 @@ void ConReadLineBytes(uint8_t* text, int capacity, int* length) {
   lastLineCut = dropped > 1 || (dropped == 1 && lastDropped != '\r');
   *length = kept;
   if (typed) ShowTypedAnswer(text, kept, true);
-  if (typed && replayEchoesLines && !muted) WriteAnswerOn(kLocalScreen, text, kept, true);
+  if (typed && echoes && !muted) WriteAnswerOn(kLocalScreen, text, kept, true);
   if (TermInputIsTerminal()) {  // the echoed Enter ended the screen line
     atLineStart = true;
     if (!muted) LineEnded(false);

@@ -45,6 +45,15 @@ void ConStartTerminal(ColourMode mode);
 // where ConStartTerminal put it. The input's end is the end of input, as at the keyboard.
 void ConReplayInput(const uint8_t* input, size_t length);
 
+// A game taken up again: keys and lines come from input (its record) with the screen held
+// back, then from the keyboard. As the input is spent the screen since its last clearing (the
+// turn so far and the question waiting) is written and the record goes live (RecordGoesLive).
+void ConResumeInput(const uint8_t* input, size_t length);
+// Whether input played again is left to read.
+bool ConReplayInputLeft();
+// The record taken up again does not fit the game: one line on standard error, status 2.
+[[noreturn]] void ConRefuseResume(const char* reason);
+
 // Console on memory: keys and lines come from input, output goes to sink at every flush.
 // Nothing is a terminal, so there are no delays, no bell and no raw mode.
 void ConStartMemory(const char* input, size_t length, void (*sink)(const char*, size_t),
@@ -60,6 +69,14 @@ void ConSetExitHook(void (*hook)(int code));
 // The one way out: flushes output, completes the session record (if one is written), restores
 // the terminal and ends with code.
 [[noreturn]] void Shutdown(int code);
+
+// As Shutdown, but the program then runs again as arguments say (in place of this process),
+// without the work added for its end: the game goes on in the program run again.
+[[noreturn]] void ConRunAgain(char* const* arguments);
+
+// Whether the last key or line read was given by the answer source (the computer, the
+// auto-pass, a recording of their answers), not typed.
+bool ConLastReadWasGiven();
 
 // End of input at a read: says so on a line of its own and ends with code 1.
 [[noreturn]] void ConInputEnded();

@@ -29,6 +29,7 @@ void EndForFailedOutput(const char* what, int error) {
     WriteAll(STDERR_FILENO, line.text, static_cast<size_t>(line.used));
     // What was played so far is kept: the record still gets its end line, so it replays.
     if (RecordWriteError() == 0) {
+      RecordEndsAs(ENDING_STOPPED);
       RecordFinish();
     } else {
       RecordDetach();

@@ -1,4 +1,5 @@
-// Writing a session's record while it is played, and reading a replay file back.
+// Writing a session's record while it is played, reading a replay file back, and writing on
+// into the record of a game taken up again.
 #include "core/session_record.h"
 
 #include <errno.h>
@@ -12,6 +13,7 @@
 
 #include "core/bounded_text.h"
 #include "core/decimal.h"
+#include "core/game_state.h"
 #include "core/output_failure.h"
 #include "core/outside_text.h"
 #include "core/write_all.h"
@@ -21,22 +23,32 @@ namespace {
 constexpr const char* kMagic = "vellumar replay ";
 // The prefixes of the lines after the first two.
 constexpr const char* kSeedPrefix = "seed ";
+constexpr const char* kGamePrefix = "game ";
 constexpr const char* kOptionPrefix = "option ";
 constexpr const char* kKeysPrefix = "keys ";
 constexpr const char* kLoadPrefix = "load ";
 constexpr const char* kImagePrefix = "image ";
 constexpr const char* kSavePrefix = "save ";
 constexpr const char* kRefusedPrefix = "refused ";
+constexpr const char* kThinkPrefix = "think ";
+constexpr const char* kPlayerPrefix = "player ";
+constexpr const char* kTurnPrefix = "turn ";
+constexpr const char* kWonPrefix = "won ";
 constexpr const char* kEndPrefix = "end ";
+// How the end line says the session ended, by RecordEnding.
+constexpr const char* kEndingWords[] = {"", "stopped", "quit", "back"};
+constexpr int kLongestEndingWord = 7;
 constexpr int kFirstVersion = 1;           // keys only, their hash alone checked
+constexpr int kCheckedVersion = 3;         // the first whose every line carries its check
 constexpr int kDataLineChars = 96;         // a keys or image line is broken after this many
 constexpr size_t kPendingCapacity = 4096;  // input bytes held between two flushes
 constexpr size_t kEncodedCapacity = 4096;  // encoded text written in one piece
 constexpr size_t kLongestEscape = 4;       // "\xHH"
-constexpr mode_t kRecordFileMode = 0644;
+constexpr mode_t kRecordFileMode = 0600;   // a record holds both players' hands: its owner's
 constexpr uint64_t kHashStart = 0xcbf29ce484222325ull;  // FNV-1a, 64 bits
 constexpr uint64_t kHashPrime = 0x100000001b3ull;
 constexpr int kHashDigits = 16;
+constexpr size_t kLineCheckLength = 1 + kHashDigits;  // " " and the check
 constexpr size_t kRecordPathCapacity = PATH_MAX;   // the live record's name, for the line at exit
 constexpr int kFullLineCapacity = PATH_MAX + 160;  // the line saying it is full
 
@@ -46,24 +58,32 @@ uint64_t HashBytes(uint64_t hash, const void* bytes, size_t length) {
   return hash;
 }
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void PutHex(uint64_t value, char* out) {
+  for (int i = 0; i < kHashDigits; ++i) out[i] = kHexDigits[(value >> (60 - 4 * i)) & 15];
+}
+
 // Which of a replay file's limits ended a record early.
-enum RecordLimit { LIMIT_NONE, LIMIT_BYTES, LIMIT_FILES };
+enum RecordLimit { LIMIT_NONE, LIMIT_BYTES, LIMIT_FILES, LIMIT_CHOICES };
 
 // One replay file being written: where to, and the totals its end line gives. It never grows
-// past what a replay reads (kReplayFileCapacity bytes, kReplayMaxFiles load and save lines):
-// the first item that would take it past either ends it at once, without that item.
+// past what a replay reads (kReplayFileCapacity bytes, kReplayMaxFiles load and save lines,
+// kReplayMaxChoices think lines): the first item that would take it past one ends it at once,
+// without that item.
 struct RecordWriter {
   int fd;
   int version;
   uint64_t count;     // input bytes written so far
   uint64_t hash;      // their FNV-1a (what a first-version end line gives)
-  uint64_t textHash;  // FNV-1a of every byte of the file so far (what the end line gives)
+  uint64_t textHash;  // FNV-1a of every byte of the file composed so far
   int error;          // errno of the first failed write, 0 while all went well
-  size_t written;     // bytes of the file so far
+  size_t written;     // bytes of the file composed so far
   int fileLines;      // its load and save lines
+  int choices;        // its think lines
   RecordLimit limit;  // the limit that ended it early; LIMIT_NONE while it has not
 };
-constexpr RecordWriter kNoWriter = {-1, kReplayVersion, 0, kHashStart, kHashStart, 0, 0,
+constexpr RecordWriter kNoWriter = {-1, kReplayVersion, 0, kHashStart, kHashStart, 0, 0, 0,
                                     0,  LIMIT_NONE};
 
 // ---- The live record of this run ----------------------------------------------------------
@@ -73,6 +93,19 @@ volatile sig_atomic_t pendingLength;  // raised only after its byte is stored
 volatile sig_atomic_t writing;        // a flush, a file line or the finish is under way
 char livePath[kRecordPathCapacity];   // the name it was started with
 volatile sig_atomic_t fullTold;       // the line saying it ended early was written
+bool failureEndsGame = true;          // a failed write ends the game (else recording stops)
+int lostReason;                       // why the session is not kept whole; 0 while it is
+uint64_t inputSeen;                   // input bytes consumed in this run, replayed ones too
+uint64_t answerStart;                 // input bytes before the answer read last
+volatile sig_atomic_t endingChosen;   // RecordEnding the end line gives, ENDING_NONE: quit
+uint64_t endingKeep;                  // the KEEP of an end line that takes answers back
+
+// A game taken up again: its record is played before the game goes live.
+bool resumeHeld;   // the record is being played again: nothing is written
+size_t resumeCut;  // where the file is cut back to as the game goes live
+const int* resumeChoices;
+int resumeChoiceCount;
+int resumeChoiceNext;
 
 // ---- Replay files read ---------------------------------------------------------------------
 // One byte more than the largest file, so that a file that grew after fstat is still refused.
@@ -80,6 +113,7 @@ char replayText[kReplayFileCapacity + 1];
 // The decoded input of the replay parsed last; never longer than its text.
 uint8_t replayInput[kReplayFileCapacity + 1];
 ReplayFile replayFiles[kReplayMaxFiles];
+int replayChoices[kReplayMaxChoices];
 
 // The replay whose deck-file transfers a session plays now, and the next one it takes.
 const Replay* playedFrom;
@@ -101,8 +135,6 @@ KeptSave* FindKept(const char* name) {
   }
   return nullptr;
 }
-
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 // The text one byte is written as; returns its length (1 to kLongestEscape).
 int EncodeByte(uint8_t byte, char* out) {
@@ -126,26 +158,47 @@ int EncodeByte(uint8_t byte, char* out) {
   return 4;
 }
 
+// The bytes a line's end takes after its text: its check (from the third version) and '\n'.
+size_t LineEndLength(const RecordWriter& writer) {
+  return (writer.version >= kCheckedVersion ? kLineCheckLength : 0) + 1;
+}
+
+// Ends the line whose text is out[start..*used): its check, from the third version, and its
+// line end. Every byte composed is hashed here, in the order of the file.
+void FinishLine(RecordWriter& writer, char* out, size_t start, size_t* used) {
+  if (writer.version >= kCheckedVersion) {
+    uint64_t check = HashBytes(writer.textHash, out + start, *used - start);
+    out[(*used)++] = ' ';
+    PutHex(check, out + *used);
+    *used += kHashDigits;
+  }
+  out[(*used)++] = '\n';
+  writer.textHash = HashBytes(writer.textHash, out + start, *used - start);
+  writer.written += *used - start;
+}
+
+// Writes composed lines; a failure is kept in writer.error and stops every later write.
 void WriteOut(RecordWriter& writer, const char* bytes, size_t length) {
-  if (writer.fd < 0 || writer.error != 0) return;
-  writer.textHash = HashBytes(writer.textHash, bytes, length);
-  writer.written += length;
+  if (writer.fd < 0 || writer.error != 0 || length == 0) return;
   if (!WriteAll(writer.fd, bytes, length)) writer.error = errno;
 }
 
 // One line of prefix and the encoded word, never broken, into out; returns its length.
-size_t EncodeWordLine(const char* prefix, const char* word, char out[kEncodedCapacity]) {
+size_t EncodeWordLine(const RecordWriter& writer, const char* prefix, const char* word,
+                      char out[kEncodedCapacity]) {
   size_t used = std::strlen(prefix);
   std::memcpy(out, prefix, used);
-  for (const char* c = word; *c != '\0' && used + kLongestEscape < kEncodedCapacity; ++c)
+  size_t room = kEncodedCapacity - LineEndLength(writer);
+  for (const char* c = word; *c != '\0' && used + kLongestEscape < room; ++c)
     used += static_cast<size_t>(EncodeByte(static_cast<uint8_t>(*c), out + used));
-  out[used++] = '\n';
   return used;
 }
 
 void WriteWordLine(RecordWriter& writer, const char* prefix, const char* word) {
   char out[kEncodedCapacity];
-  WriteOut(writer, out, EncodeWordLine(prefix, word, out));
+  size_t used = EncodeWordLine(writer, prefix, word, out);
+  FinishLine(writer, out, 0, &used);
+  WriteOut(writer, out, used);
 }
 
 // Where the data line that starts at bytes[from] ends (one past its last byte), and in chars
@@ -165,35 +218,39 @@ size_t DataLineEnd(const uint8_t* bytes, size_t length, size_t from, bool keys, 
 }
 
 // The bytes of the file the data lines of bytes take, with their prefixes and line ends.
-size_t DataLinesLength(const char* prefix, const uint8_t* bytes, size_t length, bool keys) {
+size_t DataLinesLength(const RecordWriter& writer, const char* prefix, const uint8_t* bytes,
+                       size_t length, bool keys) {
   size_t prefixLength = std::strlen(prefix);
   size_t total = 0;
   for (size_t at = 0; at < length;) {
     size_t chars = 0;
     at = DataLineEnd(bytes, length, at, keys, &chars);
-    total += prefixLength + chars + 1;
+    total += prefixLength + chars + LineEndLength(writer);
   }
   return total;
 }
 
-// The length of the end line that gives count input bytes.
-size_t EndLineLength(uint64_t count) {
+// The length of the longest end line that gives count input bytes.
+size_t EndLineLength(const RecordWriter& writer, uint64_t count) {
   char digits[kIntTextCapacity];
-  return std::strlen(kEndPrefix) + static_cast<size_t>(FormatUnsigned(count, digits)) + 1 +
-         kHashDigits + 1;
+  size_t countLength = static_cast<size_t>(FormatUnsigned(count, digits));
+  if (writer.version < kCheckedVersion)
+    return std::strlen(kEndPrefix) + countLength + 1 + kHashDigits + 1;
+  return std::strlen(kEndPrefix) + countLength + 1 + kLongestEndingWord + 1 + countLength +
+         LineEndLength(writer);
 }
 
 // Whether length more bytes, holding input bytes that bring the count to countAfter, still
 // leave room for the end line that follows them, within the bytes a replay reads.
 bool Fits(const RecordWriter& writer, size_t length, uint64_t countAfter) {
-  return writer.written + length + EndLineLength(countAfter) <= kReplayFileCapacity;
+  return writer.written + length + EndLineLength(writer, countAfter) <= kReplayFileCapacity;
 }
 
-void EndRecord(RecordWriter& writer);
+void EndRecord(RecordWriter& writer, RecordEnding ending, uint64_t keep);
 
 // The item about to be written does not fit: the record ends here, whole, without it.
 void EndAtLimit(RecordWriter& writer, RecordLimit limit) {
-  EndRecord(writer);
+  EndRecord(writer, ENDING_STOPPED, writer.count);
   writer.limit = limit;
 }
 
@@ -208,8 +265,8 @@ bool WriteDataLines(RecordWriter& writer, const char* prefix, const uint8_t* byt
   for (size_t at = 0; at < length;) {
     size_t chars = 0;
     size_t end = DataLineEnd(bytes, length, at, keys, &chars);
-    size_t lineLength = prefixLength + chars + 1;
-    if (keys && !Fits(writer, used + lineLength, writer.count + (end - at))) {
+    size_t lineLength = prefixLength + chars + LineEndLength(writer);
+    if (keys && !Fits(writer, lineLength, writer.count + (end - at))) {
       WriteOut(writer, out, used);
       EndAtLimit(writer, LIMIT_BYTES);
       return false;
@@ -218,33 +275,40 @@ bool WriteDataLines(RecordWriter& writer, const char* prefix, const uint8_t* byt
       WriteOut(writer, out, used);
       used = 0;
     }
+    size_t start = used;
     std::memcpy(out + used, prefix, prefixLength);
     used += prefixLength;
     for (size_t i = at; i < end; ++i) used += static_cast<size_t>(EncodeByte(bytes[i], out + used));
-    out[used++] = '\n';
+    FinishLine(writer, out, start, &used);
     if (keys) {
       writer.hash = HashBytes(writer.hash, bytes + at, end - at);
       writer.count += end - at;
     }
     at = end;
   }
-  if (used > 0) WriteOut(writer, out, used);
+  WriteOut(writer, out, used);
   return true;
 }
 
-// Whether a load or save of length bytes, its image or refused line included, may be written:
-// when it would pass either limit the record ends here instead, without it.
-bool TakeFileItem(RecordWriter& writer, size_t length) {
+// Whether an item of length bytes may be written (a file item counts against the load and save
+// lines, a choice against the think lines): when it would pass a limit the record ends here
+// instead, without it.
+bool TakeItem(RecordWriter& writer, size_t length, bool fileItem, bool choice) {
   if (writer.fd < 0) return false;
-  if (writer.fileLines == kReplayMaxFiles) {
+  if (fileItem && writer.fileLines == kReplayMaxFiles) {
     EndAtLimit(writer, LIMIT_FILES);
+    return false;
+  }
+  if (choice && writer.choices == kReplayMaxChoices) {
+    EndAtLimit(writer, LIMIT_CHOICES);
     return false;
   }
   if (!Fits(writer, length, writer.count)) {
     EndAtLimit(writer, LIMIT_BYTES);
     return false;
   }
-  ++writer.fileLines;
+  if (fileItem) ++writer.fileLines;
+  if (choice) ++writer.choices;
   return true;
 }
 
@@ -269,16 +333,40 @@ bool BeginRecord(RecordWriter& writer, const char* path, uint64_t seed, const ch
   int how = onlyNew ? O_CREAT | O_EXCL | O_NOFOLLOW : O_CREAT | O_TRUNC;
   writer.fd = open(path, O_WRONLY | how | O_CLOEXEC, kRecordFileMode);
   if (writer.fd < 0) return false;
-  char head[64];
+  // A closed standard stream must not become the record: the screen would write into it.
+  if (writer.fd <= STDERR_FILENO) {
+    int moved = fcntl(writer.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int reason = errno;
+    close(writer.fd);
+    writer.fd = moved;
+    errno = reason;
+    if (moved < 0) return false;
+  }
+  char head[128];
+  size_t used = 0;
   BoundedText line = StartText(head, sizeof head);
   Put(line, kMagic);
   PutInt(line, version);
-  Put(line, "\n");
+  used = static_cast<size_t>(line.used);
+  FinishLine(writer, head, 0, &used);
+  size_t start = used;
+  line = BoundedText{head, static_cast<int>(sizeof head), static_cast<int>(used)};
   Put(line, kSeedPrefix);
   char digits[kIntTextCapacity];
   Put(line, digits, FormatUnsigned(seed, digits));
-  Put(line, "\n");
-  WriteOut(writer, head, static_cast<size_t>(line.used));
+  used = static_cast<size_t>(line.used);
+  FinishLine(writer, head, start, &used);
+  if (version >= kCheckedVersion) {
+    start = used;
+    line = BoundedText{head, static_cast<int>(sizeof head), static_cast<int>(used)};
+    Put(line, kGamePrefix);
+    Put(line, kVersionTag);
+    Put(line, " ");
+    PutInt(line, optionCount);
+    used = static_cast<size_t>(line.used);
+    FinishLine(writer, head, start, &used);
+  }
+  WriteOut(writer, head, used);
   for (int i = 0; i < optionCount; ++i) WriteWordLine(writer, kOptionPrefix, options[i]);
   if (writer.error != 0) {
     int reason = writer.error;
@@ -290,25 +378,38 @@ bool BeginRecord(RecordWriter& writer, const char* path, uint64_t seed, const ch
   return true;
 }
 
-// Writes the end line and closes; the error of any failed write stays in writer.error.
-void EndRecord(RecordWriter& writer) {
+// Writes the end line, syncs and closes; the error of any failed write stays in writer.error.
+// The first version's end line gives the keys' hash, the second's the hash of the file before
+// it; the third's says how the session ended and what a game taken up again keeps.
+void EndRecord(RecordWriter& writer, RecordEnding ending, uint64_t keep) {
   if (writer.fd < 0) return;
-  uint64_t hash = writer.version == kFirstVersion ? writer.hash : writer.textHash;
-  char out[64];
+  char out[128];
   size_t used = std::strlen(kEndPrefix);
   std::memcpy(out, kEndPrefix, used);
   used += static_cast<size_t>(FormatUnsigned(writer.count, out + used));
   out[used++] = ' ';
-  for (int shift = 60; shift >= 0; shift -= 4) out[used++] = kHexDigits[(hash >> shift) & 15];
-  out[used++] = '\n';
+  if (writer.version >= kCheckedVersion) {
+    const char* word = kEndingWords[ending];
+    std::memcpy(out + used, word, std::strlen(word));
+    used += std::strlen(word);
+    out[used++] = ' ';
+    used +=
+        static_cast<size_t>(FormatUnsigned(keep < writer.count ? keep : writer.count, out + used));
+  } else {
+    PutHex(writer.version == kFirstVersion ? writer.hash : writer.textHash, out + used);
+    used += kHashDigits;
+  }
+  FinishLine(writer, out, 0, &used);
   WriteOut(writer, out, used);
+  if (fsync(writer.fd) != 0 && writer.error == 0 && errno != EINVAL) writer.error = errno;
   if (close(writer.fd) != 0 && writer.error == 0) writer.error = errno;
   writer.fd = -1;
 }
 
-// The keys held so far into the live record; false when a flush or a finish is under way.
+// The keys held so far into the live record; false when a flush or a finish is under way, or
+// the record is being played again.
 bool FlushPending() {
-  if (live.fd < 0 || writing) return false;
+  if (live.fd < 0 || writing || resumeHeld) return false;
   writing = 1;
   if (pendingLength > 0)
     WriteDataLines(live, kKeysPrefix, pending, static_cast<size_t>(pendingLength), true);
@@ -318,10 +419,14 @@ bool FlushPending() {
 }
 
 // A live record that can no longer be written ends the game: playing on would lose the rest.
-// So does one whose end line failed as it came to a limit.
+// So does one whose end line failed as it came to a limit. A kept record that need not end the
+// game stops instead, whole up to its last line, and the end says the session was not kept.
 void EndIfRecordFailed() {
-  if ((live.fd >= 0 || live.limit != LIMIT_NONE) && live.error != 0)
-    EndForFailedOutput("the session record", live.error);
+  if ((live.fd < 0 && live.limit == LIMIT_NONE) || live.error == 0) return;
+  if (failureEndsGame) EndForFailedOutput("the session record", live.error);
+  if (lostReason == 0) lostReason = live.error;
+  if (live.fd >= 0) close(live.fd);
+  live.fd = -1;
 }
 
 // Once, when the live record ended early at a limit (and was then written whole): a line on
@@ -337,6 +442,9 @@ void TellIfFull() {
   if (live.limit == LIMIT_FILES) {
     PutInt(line, kReplayMaxFiles);
     Put(line, " deck-file loads and saves");
+  } else if (live.limit == LIMIT_CHOICES) {
+    PutInt(line, kReplayMaxChoices);
+    Put(line, " choices of the computer");
   } else {
     char digits[kIntTextCapacity];
     Put(line, digits, FormatUnsigned(kReplayFileCapacity, digits));
@@ -344,6 +452,21 @@ void TellIfFull() {
   }
   Put(line, "): the rest of the session was not recorded\n");
   WriteAll(STDERR_FILENO, text, static_cast<size_t>(line.used));
+}
+
+// One note line of the live record (a think, player, turn or won line), after the keys before
+// it; choice counts it against the think lines.
+void WriteNote(const char* prefix, const char* word, bool choice) {
+  if (live.version < kCheckedVersion || !FlushPending()) return;
+  writing = 1;
+  char out[kEncodedCapacity];
+  size_t used = EncodeWordLine(live, prefix, word, out);
+  if (TakeItem(live, used + LineEndLength(live), false, choice)) {
+    FinishLine(live, out, 0, &used);
+    WriteOut(live, out, used);
+  }
+  writing = 0;
+  EndIfRecordFailed();
 }
 
 // ---- Reading -------------------------------------------------------------------------------
@@ -379,6 +502,18 @@ int HexValue(char c) {
   return -1;
 }
 
+// 16 lower-case hex digits, as the writer puts them.
+bool ParseHex(const char* text, uint64_t* value) {
+  uint64_t result = 0;
+  for (int i = 0; i < kHashDigits; ++i) {
+    int digit = HexValue(text[i]);
+    if (digit < 0 || (text[i] >= 'A' && text[i] <= 'F')) return false;
+    result = result * 16 + static_cast<uint64_t>(digit);
+  }
+  *value = result;
+  return true;
+}
+
 // Decodes text[0..length) to out, which may be text itself (the decoding is never longer).
 // Returns the decoded length, or -1 at a broken escape.
 long DecodeText(const char* text, size_t length, char* out) {
@@ -406,24 +541,45 @@ long DecodeText(const char* text, size_t length, char* out) {
   return static_cast<long>(used);
 }
 
+// Where a game taken up again would write on: after the last whole keys line read so far.
+struct ResumeMark {
+  size_t offset;
+  uint64_t textHash;
+  size_t inputLength;  // input bytes of the lines before offset
+  size_t head;         // input bytes of the line at offset that are kept too
+  int fileCount;
+  int choiceCount;
+};
+
 // A replay file being parsed: where the parse stands, and what it has gathered.
 struct Reading {
   char* text;
   size_t length;
   Replay* replay;
   char* problem;
+  uint64_t stopAt;  // input bytes past which nothing is read
   long lineNumber;
-  char* line;  // the line being parsed, without its '\n'
+  char* line;  // the line being parsed, without its check and its '\n'
   size_t lineLength;
-  bool pastOptions;   // a keys or file line was seen: options come before them
-  uint64_t keysHash;  // FNV-1a of the decoded keys
-  uint64_t textHash;  // FNV-1a of the text before the line being parsed
-  ReplayFile* open;   // the last load or save, which image and refused lines belong to
-  size_t imageEnd;    // where the open load's image is decoded to next, inside text
+  size_t lineStart;     // where it begins in text
+  bool pastOptions;     // a keys or file line was seen: options come before them
+  uint64_t keysHash;    // FNV-1a of the decoded keys
+  uint64_t textHash;    // FNV-1a of the text before the line being parsed
+  ReplayFile* open;     // the last load or save, which image and refused lines belong to
+  size_t imageEnd;      // where the open load's image is decoded to next, inside text
+  long optionsDue;      // option lines the game line announced (third version)
+  bool stopped;         // the input came to stopAt: nothing more is read
+  bool keysEnded;       // the line just parsed was a whole keys line
+  uint64_t hashBefore;  // textHash before the line being parsed
+  ResumeMark mark;
 };
 
 bool RefuseLine(Reading& r, const char* reason) {
   return Refuse(r.problem, r.lineNumber, reason);
+}
+
+bool Checked(const Reading& r) {
+  return r.replay->version >= kCheckedVersion;
 }
 
 // The line's text after its prefix.
@@ -431,6 +587,11 @@ char* Rest(Reading& r, const char* prefix, size_t* length) {
   size_t skip = std::strlen(prefix);
   *length = r.lineLength - skip;
   return r.line + skip;
+}
+
+void SetMark(Reading& r, size_t offset) {
+  r.mark = ResumeMark{offset, r.textHash,          r.replay->inputLength,
+                      0,      r.replay->fileCount, r.replay->choiceCount};
 }
 
 bool ParseMagicLine(Reading& r) {
@@ -456,6 +617,24 @@ bool ParseSeedLine(Reading& r) {
   return true;
 }
 
+// "game TAG K": the tag of the game that wrote the file and its option lines' count.
+bool ParseGameLine(Reading& r) {
+  constexpr const char* kBadGame = "the third line must be \"game\", a version tag and a count";
+  if (!StartsWith(r.line, r.lineLength, kGamePrefix)) return RefuseLine(r, kBadGame);
+  size_t length = 0;
+  char* fields = Rest(r, kGamePrefix, &length);
+  char* space = static_cast<char*>(std::memchr(fields, ' ', length));
+  uint64_t count = 0;
+  if (space == nullptr || space == fields ||
+      !ParseUnsigned(space + 1, length - static_cast<size_t>(space + 1 - fields), &count) ||
+      count > static_cast<uint64_t>(kReplayMaxOptions))
+    return RefuseLine(r, kBadGame);
+  *space = '\0';  // over the line's own text
+  r.replay->gameTag = fields;
+  r.optionsDue = static_cast<long>(count);
+  return true;
+}
+
 // Decodes the line's text after prefix over the line itself, as a NUL-terminated word of
 // 1 to capacity bytes without a NUL; null, with the refusal written, when it is none.
 const char* DecodeWord(Reading& r, const char* prefix, long capacity, const char* what) {
@@ -478,6 +657,8 @@ const char* DecodeWord(Reading& r, const char* prefix, long capacity, const char
 bool ParseOptionLine(Reading& r) {
   if (r.pastOptions) return RefuseLine(r, "an option after the keys");
   if (r.replay->optionCount == kReplayMaxOptions) return RefuseLine(r, "too many options");
+  if (Checked(r) && r.replay->optionCount == r.optionsDue)
+    return RefuseLine(r, "more options than the game line says");
   const char* word =
       DecodeWord(r, kOptionPrefix, kReplayOptionCapacity, "an empty, overlong or broken option");
   if (word == nullptr) return false;
@@ -491,8 +672,20 @@ bool ParseKeysLine(Reading& r) {
   uint8_t* out = replayInput + r.replay->inputLength;
   long decoded = DecodeText(encoded, length, reinterpret_cast<char*>(out));
   if (decoded < 0) return RefuseLine(r, "a broken escape");
+  uint64_t room = r.stopAt - r.replay->inputLength;
+  if (static_cast<uint64_t>(decoded) > room) {
+    // The line passes the input to keep: its head is kept, and written again from its start.
+    SetMark(r, r.lineStart);
+    r.mark.textHash = r.hashBefore;
+    r.mark.head = static_cast<size_t>(room);
+    r.replay->inputLength += static_cast<size_t>(room);
+    r.stopped = true;
+    return true;
+  }
   r.keysHash = HashBytes(r.keysHash, out, static_cast<size_t>(decoded));
   r.replay->inputLength += static_cast<size_t>(decoded);
+  r.keysEnded = true;  // the mark moves past it once the line is hashed
+  r.stopped = r.replay->inputLength == r.stopAt;
   return true;
 }
 
@@ -546,8 +739,74 @@ bool ParseRefusedLine(Reading& r) {
   return true;
 }
 
+// A whole number, with a '-' before it when negative allows, of at most 9 digits.
+bool ParseSmall(const char* text, size_t length, bool negative, long* value) {
+  bool minus = negative && length > 0 && text[0] == '-';
+  uint64_t magnitude = 0;
+  if (minus) ++text, --length;
+  if (length > 9 || !ParseUnsigned(text, length, &magnitude)) return false;
+  *value = minus ? -static_cast<long>(magnitude) : static_cast<long>(magnitude);
+  return true;
+}
+
+bool ParseThinkLine(Reading& r) {
+  size_t length = 0;
+  const char* digits = Rest(r, kThinkPrefix, &length);
+  long choice = 0;
+  if (!ParseSmall(digits, length, true, &choice) || choice < -1)
+    return RefuseLine(r, "a think line must give a candidate");
+  if (r.replay->choiceCount == kReplayMaxChoices) return RefuseLine(r, "too many think lines");
+  replayChoices[r.replay->choiceCount++] = static_cast<int>(choice);
+  return true;
+}
+
+// 0 or 1 at the start of text, then a blank when more follows.
+bool ParsePlayerIndex(const char* text, size_t length, bool more, int* p) {
+  if (length < 1 || (text[0] != '0' && text[0] != '1')) return false;
+  if (more ? length < 3 || text[1] != ' ' : length != 1) return false;
+  *p = text[0] - '0';
+  return true;
+}
+
+bool ParsePlayerLine(Reading& r) {
+  size_t length = 0;
+  char* fields = Rest(r, kPlayerPrefix, &length);
+  int p = 0;
+  if (!ParsePlayerIndex(fields, length, true, &p))
+    return RefuseLine(r, "a player line must give a player and a name");
+  long decoded = DecodeText(fields + 2, length - 2, fields + 2);
+  if (decoded < 0) return RefuseLine(r, "a broken escape");
+  fields[2 + decoded] = '\0';  // over the line's own text, never longer decoded
+  r.replay->names[p] = fields + 2;
+  return true;
+}
+
+bool ParseTurnLine(Reading& r) {
+  size_t length = 0;
+  const char* digits = Rest(r, kTurnPrefix, &length);
+  long turn = 0;
+  if (!ParseSmall(digits, length, false, &turn))
+    return RefuseLine(r, "a turn line must give a turn");
+  r.replay->turnReached = turn;
+  if (r.replay->lastWinner >= 0) r.replay->turnAfterWin = true;
+  return true;
+}
+
+bool ParseWonLine(Reading& r) {
+  size_t length = 0;
+  const char* fields = Rest(r, kWonPrefix, &length);
+  int p = 0;
+  if (!ParsePlayerIndex(fields, length, false, &p))
+    return RefuseLine(r, "a won line must give a player");
+  ++r.replay->gamesWon[p];
+  r.replay->lastWinner = p;
+  r.replay->turnAfterWin = false;
+  return true;
+}
+
 bool ParseEndLine(Reading& r) {
   constexpr const char* kBadEnd = "the end line must give a count and 16 hex digits";
+  constexpr const char* kBadCheckedEnd = "the end line must give a count, how it ended and a count";
   size_t fieldsLength = 0;
   const char* fields = Rest(r, kEndPrefix, &fieldsLength);
   const void* space = std::memchr(fields, ' ', fieldsLength);
@@ -555,17 +814,34 @@ bool ParseEndLine(Reading& r) {
   size_t countLength = space == nullptr
                            ? fieldsLength
                            : static_cast<size_t>(static_cast<const char*>(space) - fields);
-  if (space == nullptr || !ParseUnsigned(fields, countLength, &count) ||
-      fieldsLength - countLength - 1 != static_cast<size_t>(kHashDigits))
-    return RefuseLine(r, kBadEnd);
-  uint64_t recorded = 0;
-  for (int i = 0; i < kHashDigits; ++i) {
-    int digit = HexValue(fields[countLength + 1 + static_cast<size_t>(i)]);
-    if (digit < 0) return RefuseLine(r, kBadEnd);
-    recorded = recorded * 16 + static_cast<uint64_t>(digit);
-  }
+  bool checked = Checked(r);
+  if (space == nullptr || !ParseUnsigned(fields, countLength, &count))
+    return RefuseLine(r, checked ? kBadCheckedEnd : kBadEnd);
   if (count != r.replay->inputLength)
     return RefuseLine(r, "the keys are not as many as the end line says");
+  const char* rest = fields + countLength + 1;
+  size_t restLength = fieldsLength - countLength - 1;
+  if (checked) {
+    // Every line carried its check already: the end line says how the session ended.
+    const char* blank = static_cast<const char*>(std::memchr(rest, ' ', restLength));
+    uint64_t keep = 0;
+    size_t wordLength = blank == nullptr ? 0 : static_cast<size_t>(blank - rest);
+    int ending = ENDING_NONE;
+    for (int e = ENDING_STOPPED; e <= ENDING_BACK; ++e) {
+      if (wordLength == std::strlen(kEndingWords[e]) &&
+          std::memcmp(rest, kEndingWords[e], wordLength) == 0)
+        ending = e;
+    }
+    if (ending == ENDING_NONE || !ParseUnsigned(blank + 1, restLength - wordLength - 1, &keep) ||
+        keep > count)
+      return RefuseLine(r, kBadCheckedEnd);
+    r.replay->ending = static_cast<RecordEnding>(ending);
+    r.replay->keep = keep;
+    return true;
+  }
+  uint64_t recorded = 0;
+  if (restLength != static_cast<size_t>(kHashDigits) || !ParseHex(rest, &recorded))
+    return RefuseLine(r, kBadEnd);
   bool first = r.replay->version == kFirstVersion;
   if (recorded != (first ? r.keysHash : r.textHash))
     return RefuseLine(
@@ -573,17 +849,19 @@ bool ParseEndLine(Reading& r) {
   return true;
 }
 
-// The lines after the seed, by their prefix. The first version holds options and keys only.
+// The lines after the header, by their prefix, and the first version that holds each.
 struct LineKind {
   const char* prefix;
   bool (*parse)(Reading&);
-  bool firstVersion;  // the first version holds such lines too
-  bool bodyLine;      // options may no longer follow it
+  int since;      // the first version that holds such lines
+  bool bodyLine;  // options may no longer follow it
 };
 constexpr LineKind kLineKinds[] = {
-    {kOptionPrefix, ParseOptionLine, true, false}, {kKeysPrefix, ParseKeysLine, true, true},
-    {kLoadPrefix, ParseLoadLine, false, true},     {kImagePrefix, ParseImageLine, false, true},
-    {kSavePrefix, ParseSaveLine, false, true},     {kRefusedPrefix, ParseRefusedLine, false, true},
+    {kOptionPrefix, ParseOptionLine, 1, false}, {kKeysPrefix, ParseKeysLine, 1, true},
+    {kLoadPrefix, ParseLoadLine, 2, true},      {kImagePrefix, ParseImageLine, 2, true},
+    {kSavePrefix, ParseSaveLine, 2, true},      {kRefusedPrefix, ParseRefusedLine, 2, true},
+    {kThinkPrefix, ParseThinkLine, 3, true},    {kPlayerPrefix, ParsePlayerLine, 3, true},
+    {kTurnPrefix, ParseTurnLine, 3, true},      {kWonPrefix, ParseWonLine, 3, true},
 };
 
 // A load must have brought an image or a refusal by the time another line comes.
@@ -595,14 +873,24 @@ bool CloseOpenFile(Reading& r) {
   return RefuseLine(r, "a load that holds neither its image nor a refusal");
 }
 
-// Takes the next line: false when the text has none (r.line is then null) or it is broken.
-bool NextLine(Reading& r, size_t* at) {
+// Takes the next line: false when it is broken. r.line is null when the text has no more
+// lines, or (from the third version) when what is left is a line cut short.
+bool NextLine(Reading& r, size_t* at, bool* cut) {
   r.line = nullptr;
+  *cut = false;
   if (*at == r.length) return true;
   char* start = r.text + *at;
   const void* found = std::memchr(start, '\n', r.length - *at);
-  if (found == nullptr) return RefuseLine(r, "the last line is cut short");
+  if (found == nullptr) {
+    // Only the last line can be cut; from the third version that is what a kill leaves.
+    if (r.lineNumber > 1 && Checked(r)) {
+      *cut = true;
+      return true;
+    }
+    return RefuseLine(r, "the last line is cut short");
+  }
   r.line = start;
+  r.lineStart = *at;
   r.lineLength = static_cast<size_t>(static_cast<const char*>(found) - start);
   for (size_t i = 0; i < r.lineLength; ++i) {
     if (start[i] < 0x20 || start[i] > 0x7E)
@@ -612,19 +900,73 @@ bool NextLine(Reading& r, size_t* at) {
   return true;
 }
 
+// From the third version: the line's check, which its text is then read without.
+bool CheckLine(Reading& r) {
+  uint64_t check = 0;
+  if (r.lineLength < kLineCheckLength || r.line[r.lineLength - kLineCheckLength] != ' ' ||
+      !ParseHex(r.line + r.lineLength - kHashDigits, &check))
+    return RefuseLine(r, "damaged: the line has no check");
+  r.lineLength -= kLineCheckLength;
+  if (HashBytes(r.textHash, r.line, r.lineLength) != check)
+    return RefuseLine(r, "damaged: the line does not match its check");
+  return true;
+}
+
+// The magic line, read before the version is known; from the third version its check follows
+// the version after a blank.
+bool ParseFirstLine(Reading& r) {
+  size_t whole = r.lineLength;
+  size_t magicLength = std::strlen(kMagic);
+  const char* blank = nullptr;
+  if (StartsWith(r.line, whole, kMagic))
+    blank = static_cast<const char*>(std::memchr(r.line + magicLength, ' ', whole - magicLength));
+  if (blank != nullptr) r.lineLength = static_cast<size_t>(blank - r.line);
+  if (!ParseMagicLine(r)) return false;
+  if (Checked(r) != (blank != nullptr)) return Refuse(r.problem, 0, "not a replay file");
+  if (!Checked(r)) return true;
+  r.lineLength = whole;
+  if (!CheckLine(r)) return false;
+  if (r.lineLength != static_cast<size_t>(blank - r.line))
+    return Refuse(r.problem, 0, "not a replay file");
+  return true;
+}
+
+// The file holds no end line (third version): it is taken up to its last whole keys line, or
+// refused when it was cut before its options were all written.
+bool TakeUnfinished(Reading& r) {
+  Replay* replay = r.replay;
+  if (r.lineNumber <= 3 || replay->optionCount < r.optionsDue)
+    return Refuse(r.problem, 0,
+                  "the record was cut before its options were all written: it holds no game");
+  replay->inputLength = r.mark.inputLength + r.mark.head;
+  replay->fileCount = r.mark.fileCount;
+  replay->choiceCount = r.mark.choiceCount;
+  replay->keep = replay->inputLength;
+  replay->resumeOffset = r.mark.offset;
+  replay->resumeHash = r.mark.textHash;
+  replay->resumeHead = r.mark.head;
+  replay->resumeFileLines = r.mark.fileCount;
+  return true;
+}
+
 }  // namespace
 
 // ---- Recording -----------------------------------------------------------------------------
 
-bool RecordStart(const char* path, uint64_t seed, const char* const* options, int optionCount) {
+bool RecordStart(const char* path, uint64_t seed, const char* const* options, int optionCount,
+                 bool failureEnds) {
   RecordDetach();
   BoundedText name = StartText(livePath, static_cast<int>(sizeof livePath));
   Put(name, path);
+  failureEndsGame = failureEnds;
+  inputSeen = answerStart = 0;
+  endingChosen = ENDING_NONE;
   return BeginRecord(live, path, seed, options, optionCount, kReplayVersion, true);
 }
 
 void RecordInput(const uint8_t* bytes, int length) {
-  if (live.fd < 0) return;
+  if (length > 0) inputSeen += static_cast<uint64_t>(length);
+  if (live.fd < 0 || resumeHeld) return;
   for (int i = 0; i < length; ++i) {
     if (static_cast<size_t>(pendingLength) == kPendingCapacity) RecordFlush();
     pending[pendingLength] = bytes[i];
@@ -644,17 +986,21 @@ void RecordDeckFile(const char* prefix, const char* name, const uint8_t* image, 
   writing = 1;
   char nameLine[kEncodedCapacity];
   char refusedLine[kEncodedCapacity];
-  size_t nameLength = EncodeWordLine(prefix, name, nameLine);
+  size_t nameUsed = EncodeWordLine(live, prefix, name, nameLine);
+  size_t refusedUsed = 0;
   size_t restLength = 0;
   if (refusal != nullptr) {
-    restLength = EncodeWordLine(kRefusedPrefix, refusal, refusedLine);
+    refusedUsed = EncodeWordLine(live, kRefusedPrefix, refusal, refusedLine);
+    restLength = refusedUsed + LineEndLength(live);
   } else if (image != nullptr) {
-    restLength = DataLinesLength(kImagePrefix, image, length, false);
+    restLength = DataLinesLength(live, kImagePrefix, image, length, false);
   }
-  if (TakeFileItem(live, nameLength + restLength)) {
-    WriteOut(live, nameLine, nameLength);
+  if (TakeItem(live, nameUsed + LineEndLength(live) + restLength, true, false)) {
+    FinishLine(live, nameLine, 0, &nameUsed);
+    WriteOut(live, nameLine, nameUsed);
     if (refusal != nullptr) {
-      WriteOut(live, refusedLine, restLength);
+      FinishLine(live, refusedLine, 0, &refusedUsed);
+      WriteOut(live, refusedLine, refusedUsed);
     } else if (image != nullptr) {
       WriteDataLines(live, kImagePrefix, image, length, false);
     }
@@ -671,15 +1017,90 @@ void RecordDeckSave(const char* name, const char* refusal) {
   RecordDeckFile(kSavePrefix, name, nullptr, 0, refusal);
 }
 
-void RecordFinish() {
-  // A signal that interrupts a flush cannot finish it: the file then ends without its end
-  // line and a replay refuses it as cut short, rather than play something else.
+void RecordChoice(int choice) {
+  char digits[kIntTextCapacity];
+  FormatInt(choice, digits);
+  WriteNote(kThinkPrefix, digits, true);
+}
+
+void RecordPlayerName(int p, const uint8_t* name, int length) {
+  char word[kReplayNameCapacity + 3];
+  word[0] = static_cast<char>('0' + (p == 0 ? 0 : 1));
+  word[1] = ' ';
+  int kept = 0;
+  // A NUL cannot be written in a word; it shows as '?' on the screen anyway.
+  for (int i = 0; i < length && kept < kReplayNameCapacity; ++i)
+    word[2 + kept++] = name[i] == 0 ? '?' : static_cast<char>(name[i]);
+  word[2 + kept] = '\0';
+  WriteNote(kPlayerPrefix, word, false);
+}
+
+void RecordTurn(long turn) {
+  char digits[kIntTextCapacity];
+  FormatInt(turn, digits);
+  WriteNote(kTurnPrefix, digits, false);
+  // A power cut loses at most the turn under way.
+  if (live.fd >= 0 && !resumeHeld && fdatasync(live.fd) != 0 && errno != EINVAL &&
+      live.error == 0) {
+    live.error = errno;
+    EndIfRecordFailed();
+  }
+}
+
+void RecordGameWon(int p) {
+  WriteNote(kWonPrefix, p == 0 ? "0" : "1", false);
+  if (live.fd >= 0 && !resumeHeld) fdatasync(live.fd);
+}
+
+void RecordAnswerBegins() {
+  answerStart = inputSeen;
+}
+
+uint64_t RecordInputPosition() {
+  return inputSeen;
+}
+
+void RecordEndsAs(RecordEnding ending, uint64_t keep) {
+  endingChosen = ending;
+  endingKeep = keep;
+}
+
+namespace {
+
+// The end line as the session ended: by its last answer unless told otherwise.
+void FinishAs(RecordEnding ending) {
   if (FlushPending()) {
     writing = 1;
-    EndRecord(live);
+    uint64_t keep = ending == ENDING_STOPPED ? live.count
+                    : ending == ENDING_BACK  ? endingKeep
+                                             : answerStart;
+    EndRecord(live, ending, keep);
     writing = 0;
   }
   TellIfFull();
+}
+
+}  // namespace
+
+void RecordFinish() {
+  // A signal that interrupts a flush cannot finish it: the file then ends without its end
+  // line, which a reader takes as unfinished, up to its last whole keys line.
+  RecordEnding ending = static_cast<RecordEnding>(endingChosen);
+  FinishAs(ending == ENDING_NONE ? ENDING_QUIT : ending);
+}
+
+void RecordFinishFromSignal() {
+  RecordEnding ending = static_cast<RecordEnding>(endingChosen);
+  FinishAs(ending == ENDING_BACK ? ENDING_BACK : ENDING_STOPPED);
+}
+
+int RecordLostReason() {
+  if (lostReason != 0) return lostReason;
+  return !failureEndsGame && live.error != 0 ? live.error : 0;
+}
+
+void RecordNotStarted(int reason) {
+  lostReason = reason;
 }
 
 void RecordDetach() {
@@ -689,6 +1110,8 @@ void RecordDetach() {
   pendingLength = 0;
   writing = 0;
   fullTold = 0;
+  resumeHeld = false;
+  resumeChoices = nullptr;
 }
 
 bool RecordFull() {
@@ -706,6 +1129,10 @@ bool RecordActive() {
   return live.fd >= 0;
 }
 
+const char* RecordPath() {
+  return live.fd >= 0 ? livePath : "";
+}
+
 int RecordWriteError() {
   return live.error;
 }
@@ -715,59 +1142,137 @@ bool WriteReplayFile(const char* path, uint64_t seed, const char* const* options
   RecordWriter writer;
   if (!BeginRecord(writer, path, seed, options, optionCount, kFirstVersion, false)) return false;
   bool whole = WriteDataLines(writer, kKeysPrefix, input, length, true);
-  EndRecord(writer);
+  EndRecord(writer, ENDING_STOPPED, writer.count);
   errno = writer.error != 0 ? writer.error : whole ? 0 : EFBIG;
   return writer.error == 0 && whole;
 }
 
+// ---- Taking a game up again ------------------------------------------------------------------
+
+void RecordResume(int fd, const char* path, const Replay& replay, bool failureEnds) {
+  RecordDetach();
+  BoundedText name = StartText(livePath, static_cast<int>(sizeof livePath));
+  Put(name, path);
+  failureEndsGame = failureEnds;
+  live = kNoWriter;
+  live.fd = fd;
+  live.version = replay.version;
+  live.count = replay.inputLength - replay.resumeHead;
+  live.textHash = replay.resumeHash;
+  live.written = replay.resumeOffset;
+  live.fileLines = replay.resumeFileLines;
+  live.choices = replay.choiceCount;
+  resumeCut = replay.resumeOffset;
+  resumeHeld = true;
+  resumeChoices = replay.choices;
+  resumeChoiceCount = replay.choiceCount;
+  resumeChoiceNext = 0;
+  inputSeen = 0;
+  // The head of the line the cut fell in is written again, as the record's next keys.
+  const uint8_t* head = replay.input + replay.inputLength - replay.resumeHead;
+  for (size_t i = 0; i < replay.resumeHead; ++i) pending[i] = head[i];
+  pendingLength = static_cast<sig_atomic_t>(replay.resumeHead);
+}
+
+void RecordGoesLive() {
+  if (!resumeHeld) return;
+  resumeHeld = false;
+  PlayFilesFromReplay(nullptr);
+  if (live.fd < 0) return;
+  // What the cut dropped is replaced by the continuation from here on.
+  if (ftruncate(live.fd, static_cast<off_t>(resumeCut)) != 0 ||
+      lseek(live.fd, 0, SEEK_END) != static_cast<off_t>(resumeCut)) {
+    if (live.error == 0) live.error = errno != 0 ? errno : EIO;
+  }
+  if (live.error != 0) {
+    EndIfRecordFailed();
+    return;
+  }
+  RecordFlush();
+}
+
+bool TakeRecordedChoice(int* choice) {
+  if (!resumeHeld || resumeChoices == nullptr || resumeChoiceNext >= resumeChoiceCount)
+    return false;
+  *choice = resumeChoices[resumeChoiceNext++];
+  return true;
+}
+
 // ---- Replay --------------------------------------------------------------------------------
 
-bool ParseReplay(char* text, size_t length, Replay* replay, char* problem) {
+bool ParseReplay(char* text, size_t length, Replay* replay, char* problem, uint64_t stopAt) {
   *replay = Replay{};
   replay->input = replayInput;
+  replay->choices = replayChoices;
+  replay->names[0] = replay->names[1] = nullptr;
+  replay->lastWinner = -1;
   if (length > kReplayFileCapacity) return Refuse(problem, 0, "the file is too large");
   replay->files = replayFiles;
   problem[0] = '\0';
-  Reading r{text, length, replay,     problem,    0,       nullptr,
-            0,    false,  kHashStart, kHashStart, nullptr, 0};
+  Reading r{};
+  r.text = text;
+  r.length = length;
+  r.replay = replay;
+  r.problem = problem;
+  r.stopAt = stopAt;
+  r.keysHash = r.textHash = kHashStart;
   size_t at = 0;
   for (r.lineNumber = 1;; ++r.lineNumber) {
-    size_t lineStart = at;
-    if (!NextLine(r, &at)) return false;
+    bool cut = false;
+    if (!NextLine(r, &at, &cut)) return false;
+    if (cut) return TakeUnfinished(r);
     if (r.line == nullptr) {
-      return Refuse(problem, 0,
-                    r.lineNumber <= 2 ? "the file is empty or holds no seed"
-                                      : "the recording is cut short (no end line)");
+      if (Checked(r)) return TakeUnfinished(r);
+      if (r.lineNumber <= 2) return Refuse(problem, 0, "the file is empty or holds no seed");
+      return Refuse(problem, 0, "the recording is cut short (no end line)");
     }
-    // The checksum covers everything before the end line, as written (before decoding).
-    bool end = r.lineNumber > 2 && StartsWith(r.line, r.lineLength, kEndPrefix);
     uint64_t hashBefore = r.textHash;
-    r.textHash = HashBytes(r.textHash, text + lineStart, at - lineStart);
+    r.hashBefore = hashBefore;
     if (r.lineNumber == 1) {
-      if (!ParseMagicLine(r)) return false;
-      continue;
+      if (!ParseFirstLine(r)) return false;
+    } else if (Checked(r) && !CheckLine(r)) {
+      return false;
     }
+    // The second version's checksum covers everything before the end line, as written.
+    r.textHash = HashBytes(r.textHash, text + r.lineStart, at - r.lineStart);
+    if (r.lineNumber == 1) continue;
     if (r.lineNumber == 2) {
       if (!ParseSeedLine(r)) return false;
+      SetMark(r, at);
       continue;
     }
-    if (end) {
+    if (r.lineNumber == 3 && Checked(r)) {
+      if (!ParseGameLine(r)) return false;
+      SetMark(r, at);
+      continue;
+    }
+    if (StartsWith(r.line, r.lineLength, kEndPrefix)) {
       r.textHash = hashBefore;
+      if (Checked(r) && r.replay->optionCount < r.optionsDue)
+        return RefuseLine(r, "fewer options than the game line says");
       if (!CloseOpenFile(r) || !ParseEndLine(r)) return false;
       if (at != length) return Refuse(problem, r.lineNumber + 1, "text after the end line");
+      replay->ending = Checked(r) ? replay->ending : ENDING_STOPPED;
+      if (!Checked(r)) replay->keep = replay->inputLength;
+      // Read for a game taken up again: what follows its last keys line is done again.
+      if (stopAt != UINT64_MAX) return TakeUnfinished(r);
       return true;
     }
     const LineKind* kind = nullptr;
     for (const LineKind& k : kLineKinds) {
-      if (StartsWith(r.line, r.lineLength, k.prefix) &&
-          (k.firstVersion || replay->version != kFirstVersion))
-        kind = &k;
+      if (StartsWith(r.line, r.lineLength, k.prefix) && replay->version >= k.since) kind = &k;
     }
     if (kind == nullptr) return RefuseLine(r, "a line of a kind no replay file holds");
     if (kind->parse != ParseImageLine && kind->parse != ParseRefusedLine && !CloseOpenFile(r))
       return false;
+    if (kind->bodyLine && Checked(r) && replay->optionCount < r.optionsDue)
+      return RefuseLine(r, "fewer options than the game line says");
+    r.keysEnded = false;
     if (!kind->parse(r)) return false;
+    if (kind->parse == ParseOptionLine) SetMark(r, at);
+    if (r.keysEnded) SetMark(r, at);
     r.pastOptions = r.pastOptions || kind->bodyLine;
+    if (r.stopped) return TakeUnfinished(r);
   }
 }
 
@@ -819,7 +1324,7 @@ bool ReplayFilesAllTaken() {
   return ReplayHoldsFiles() && nextFile >= playedFrom->fileCount;
 }
 
-bool LoadReplay(const char* path, Replay* replay, char* problem) {
+bool LoadReplay(const char* path, Replay* replay, char* problem, uint64_t stopAt) {
   problem[0] = '\0';
   // Non-blocking, so that naming a pipe cannot hang the start; fstat then refuses it.
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -851,5 +1356,5 @@ bool LoadReplay(const char* path, Replay* replay, char* problem) {
     Put(line, " bytes");
     return false;
   }
-  return ParseReplay(replayText, got, replay, problem);
+  return ParseReplay(replayText, got, replay, problem, stopAt);
 }

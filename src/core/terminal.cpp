@@ -40,6 +40,8 @@ size_t (*memRefill)(const char**);  // asked for more input when it runs out; ma
 const uint8_t* givenInput;
 size_t givenLength;
 size_t givenPos;
+bool keyboardAfter;       // standard input is read once the given input is spent
+bool keyboardIsTerminal;  // standard input is a terminal (while the given input stands for it)
 
 // Read-ahead of the real input.
 uint8_t inBuffer[4096];
@@ -228,8 +230,29 @@ void TermSetInputBytes(const uint8_t* bytes, size_t length) {
   givenLength = length;
   givenPos = 0;
   // The keyboard is not read, so it is never switched to raw keys nor watched for sequences.
+  keyboardIsTerminal = inputIsTerminal;
   inputIsTerminal = false;
 }
+
+void TermGivenInputThenKeyboard() {
+  keyboardAfter = true;
+}
+
+bool TermGivenInputLeft() {
+  return givenInput != nullptr && givenPos < givenLength;
+}
+
+namespace {
+
+// The given input is spent and the keyboard follows it: from now on it is read.
+void TakeKeyboard() {
+  givenInput = nullptr;
+  keyboardAfter = false;
+  inputIsTerminal = keyboardIsTerminal;
+  ApplyMode(currentMode);
+}
+
+}  // namespace
 
 void TermSetMemoryRefill(size_t (*refill)(const char** input)) {
   memRefill = refill;
@@ -276,6 +299,7 @@ int TermReadByte() {
     }
     return static_cast<uint8_t>(memInput[memPos++]);
   }
+  if (givenInput != nullptr && givenPos == givenLength && keyboardAfter) TakeKeyboard();
   if (givenInput != nullptr) return givenPos < givenLength ? givenInput[givenPos++] : -1;
   if (inPos < inLen) return inBuffer[inPos++];
   if (inEnded) return -1;
@@ -303,7 +327,8 @@ int TermReadByte() {
 
 bool TermByteWaiting(int milliseconds) {
   if (memoryMode) return memPos < memLength;
-  if (givenInput != nullptr) return givenPos < givenLength;
+  if (givenInput != nullptr && (givenPos < givenLength || !keyboardAfter))
+    return givenPos < givenLength;
   if (inPos < inLen) return true;
   if (inEnded) return false;
   struct pollfd fd = {STDIN_FILENO, POLLIN, 0};

@@ -21,6 +21,12 @@ void TermSetMemoryRefill(size_t (*refill)(const char** input));
 // is then not read at all; output stays on standard output. Set after TermStartFds.
 void TermSetInputBytes(const uint8_t* bytes, size_t length);
 
+// The given input is followed by standard input: once it is spent, the keyboard is read (and
+// set to the mode the game last asked for).
+void TermGivenInputThenKeyboard();
+// Whether given input (a replay's recording) is left to read.
+bool TermGivenInputLeft();
+
 bool TermInputIsTerminal();
 bool TermOutputIsTerminal();
 // The output terminal's columns now; 0 when it is no terminal or does not say.

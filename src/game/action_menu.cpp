@@ -7,6 +7,9 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "core/question.h"
+#include "core/seats.h"
+#include "core/session_record.h"
+#include "core/take_back.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
 #include "game/board.h"
@@ -157,6 +160,13 @@ constexpr HelpLine kHelpLines[] = {
     {'?', "? H", "this help"},
 };
 
+// Whether player p is the person of a game against the computer (at this keyboard).
+bool PersonAgainstComputer(int p) {
+  SeatMode mode = Seats().mode;
+  return (mode == SEATS_COMPUTER_0 || mode == SEATS_COMPUTER_1) &&
+         Seats().answers[p] == ANSWERS_KEYBOARD;
+}
+
 // Whether key would do something at the menu of m now.
 bool KeyActsNow(const MenuTurn& m, char key) {
   switch (key) {
@@ -192,6 +202,15 @@ bool ShowHelp(MenuTurn& m) {
     ConWrite(line.keys);
     ConWrite("", kHelpKeysWidth - static_cast<int>(std::strlen(line.keys)));
     ConWrite(line.text);
+    ConLineEnd();
+  }
+  // The take-back is the person's, against the computer only.
+  if (PersonAgainstComputer(m.p)) {
+    const char key[] = {static_cast<char>(kTakeBackKey), '\0'};
+    ConWrite(TakeBackPossible() ? " * " : "   ");
+    ConWrite(key);
+    ConWrite("", kHelpKeysWidth - 1);
+    ConWrite("take back your last menu answer and all after it");
     ConLineEnd();
   }
   return false;
@@ -321,9 +340,16 @@ void ActionMenu(bool isPlayer0, int p) {
       ConWrite("]");
       ShowStatus(m.f, m.p);
       Ask(QUESTION_MENU, m.p, m.f);
+      uint64_t asked = RecordInputPosition();
       int key = ConReadUpperKey();
       ConLineEnd();
       if (key == 'Q') QuitGame();
+      // Against the computer the person may take back his last menu answer; elsewhere, and
+      // with nothing to take back, the key does nothing, as any other key no row takes.
+      if (PersonAgainstComputer(m.p) && !ConLastReadWasGiven()) {
+        if (key == kTakeBackKey && TakeBackPossible()) TakeBack();
+        if (key != kTakeBackKey) NoteMenuAnswer(asked);
+      }
       passed = CarryOut(key, m);
       CheckStateAfter("menu action");
     }

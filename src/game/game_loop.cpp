@@ -7,6 +7,7 @@
 #include "core/game_state.h"
 #include "core/question.h"
 #include "core/seats.h"
+#include "core/session_record.h"
 #include "core/turn_phases.h"
 #include "core/writers.h"
 #include "core/zone_listing.h"
@@ -173,6 +174,7 @@ void SetUpPlayerHere(int p) {
   Ask(QUESTION_NAME, p, activeIsPlayer0);
   ConReadLine(players[p].name);
   if (StrLength(players[p].name) == 0) StrSet(players[p].name, kDefaultNames[p]);
+  RecordPlayerName(p, players[p].name.chars, StrLength(players[p].name));
   StrSet(players[0].version, kVersionTag);
   StrSet(players[1].version, kVersionTag);
   ChooseDeck(p);
@@ -207,6 +209,7 @@ void SetUpPlayer(int p) {
 
 void RunTurn() {
   if (turnStartWatcher != nullptr) turnStartWatcher();
+  RecordTurn(turnCounter - 1);  // the game's first turn is 1
   ConClearScreen();
   currentPhase = PHASE_BEGINNING;
   int p = turnCounter % 2;
@@ -246,6 +249,7 @@ void RunTurn() {
 
 bool FinishGame() {
   ConSetTextColour(PC_LIGHT_GREY);
+  RecordGameWon(players[0].life <= 0 ? 1 : 0);
   ConWrite("Player ");
   if (players[0].life <= 0) {
     ConWriteStr(players[1].name);

@@ -32,7 +32,9 @@ int PassOrAnswer(bool line, uint8_t* out, int capacity) {
   if (!line && capacity > 0 && q.kind == QUESTION_MENU && q.player >= 0 && q.player <= 1 &&
       autoPass[q.player] && !InPlayout() && NothingToDo(q)) {
     question.kind = QUESTION_NONE;  // answered
-    out[0] = '0';
+    // A game taken up again reads the pass from its record, where it was given.
+    int recorded = ConReplayInputLeft() ? ConReadInputByte() : -1;
+    out[0] = recorded >= 0 ? static_cast<uint8_t>(recorded) : '0';
     ConGivenAnswerIsTyped();  // the screen shows it as a 0 typed at the keyboard
     return 1;
   }

@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 #include "core/question.h"
 #include "core/random.h"
+#include "core/session_record.h"
 #include "game/action_menu.h"
 #include "game/game_loop.h"
 #include "solo/answers.h"
@@ -253,9 +254,14 @@ Answer ComputerAnswer(const Question& q, bool menu) {
   ++searches;
   soloAtDecision[0] = solo[0];
   soloAtDecision[1] = solo[1];
-  int choice =
-      SearchCandidates(q, count, thinkPlayouts[p],
-                       sessionSeed ^ (0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(searches)));
+  // A game taken up again plays the choices its record holds: the search would make them again.
+  int choice = 0;
+  if (!TakeRecordedChoice(&choice)) {
+    choice =
+        SearchCandidates(q, count, thinkPlayouts[p],
+                         sessionSeed ^ (0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(searches)));
+    RecordChoice(choice);
+  }
   solo[p].thinkMicros += NowMicros() - started;
   if (choice >= 0) return Follow(p, candidates[choice]);
   // It cannot think here: it answers as greedy would.
@@ -348,6 +354,8 @@ int CopyText(const char* text, uint8_t* out, int capacity) {
 }
 
 bool replaying;  // the answers come from a recording, as they were given
+bool resuming;   // a game taken up again: its record is played first, then it goes on live
+constexpr int kOwnAnswerCapacity = 256;  // an answer worked out again, to hold against the record
 
 // The answer as a recording holds it: the next key, or the next line without its end; -1 at
 // the end of the recording, which the keyboard's path then meets too.
@@ -369,12 +377,22 @@ int RecordedAnswer(bool line, uint8_t* out, int capacity) {
 int AnswerQuestion(bool line, uint8_t* out, int capacity) {
   Question q = question;
   question.kind = QUESTION_NONE;  // a read nobody announces is nobody's
-  if (replaying && !InPlayout()) {
-    bool given = q.kind != QUESTION_NONE &&
-                 (q.player == kKeyboardPlayer
-                      ? watching
-                      : q.player >= 0 && q.player <= 1 && solo[q.player].kind != KIND_HUMAN);
-    return given ? RecordedAnswer(line, out, capacity) : -1;
+  bool playedAgain = replaying || (resuming && ConReplayInputLeft());
+  if (playedAgain && !InPlayout()) {
+    bool keyboard = q.player == kKeyboardPlayer;
+    bool given =
+        q.kind != QUESTION_NONE &&
+        (keyboard ? watching : q.player >= 0 && q.player <= 1 && solo[q.player].kind != KIND_HUMAN);
+    if (!given) return -1;
+    if (replaying || keyboard) return RecordedAnswer(line, out, capacity);
+    // Taken up again, the players answer as they did, their own state moving on with the
+    // game's; the record holds their answers, which must be the ones they give.
+    uint8_t own[kOwnAnswerCapacity];
+    int ownLength = CopyAnswer(SoloAnswer(q), own, kOwnAnswerCapacity);
+    int length = RecordedAnswer(line, out, capacity);
+    if (length != ownLength || std::memcmp(out, own, static_cast<size_t>(length)) != 0)
+      ConRefuseResume("the computer's answers in it are not this game's");
+    return length;
   }
   if (InPlayout()) {
     if (ReplayingInput()) {
@@ -459,6 +477,7 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64
   solo[1].kind = kind1;
   watching = watch;
   replaying = false;
+  resuming = false;
   thinkPlayouts[0] = thinkPlayouts[1] = think < 1 ? 1 : think;
   sessionSeed = seed;
   searches = 0;
@@ -484,6 +503,10 @@ void SetWatchPause(int milliseconds) {
 
 void SoloReplaysAnswers() {
   replaying = true;
+}
+
+void SoloResumes() {
+  resuming = true;
 }
 
 SoloFigures SoloFiguresOf(int p) {

@@ -37,6 +37,11 @@ void SetThinkOf(int p, int think);
 // that holds them; they are given (and echoed) as they were, not thought again.
 void SoloReplaysAnswers();
 
+// A game taken up again: while the console plays its record again, the solo players' answers
+// are read from it as they were given, and each is also worked out again (its choices taken
+// from the record's think lines), so the players go on live exactly as they would have.
+void SoloResumes();
+
 // Figures of one player of the solo players.
 struct SoloFigures {
   long decisions;    // questions answered with more than one legal answer to choose from

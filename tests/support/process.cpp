@@ -16,6 +16,11 @@ namespace {
 
 // In the child: the environment set up, then the binary with args; never returns.
 [[noreturn]] void ExecGame(const std::vector<std::string>& args, const GameSetUp& setUp) {
+#ifdef VELLUMAR_BUILD_DIR
+  // Run outside CTest too, the games are kept in the build's scratch folder, not at home.
+  if (getenv("XDG_STATE_HOME") == nullptr)
+    setenv("XDG_STATE_HOME", VELLUMAR_BUILD_DIR "/test-state", 1);
+#endif
   for (const std::string& setting : setUp.environment) {
     size_t equals = setting.find('=');
     if (equals == std::string::npos) {
