@@ -32,7 +32,7 @@ constexpr char kWaiting[] = "Waiting for player 1 to join...";
 constexpr char kJoined[] = "Player 1 has joined.";
 constexpr char kGone[] = "Player 1's terminal has gone; the game waits for it to join again.";
 constexpr char kWrongCodeNote[] =
-    "Someone tried to join with a wrong join code; the connection was closed.";
+    "Someone tried to join with a wrong code; the connection was closed.";
 constexpr int kSeconds = 10;    // the longest wait for any one thing a screen should show
 constexpr int kSettleMs = 200;  // see PlayScriptedGame
 
@@ -564,7 +564,7 @@ TEST(TwoScreens, AWrongCodeIsRefusedAndTheRightOneJoins) {
 
 constexpr int kHello = 1;
 constexpr int kRefused = 4;
-constexpr size_t kHelloSize = 33;  // the version and a 32-byte nonce
+constexpr size_t kHelloSize = 97;  // the version, a 32-byte nonce and two 32-byte points
 
 struct Frame {
   uint8_t type;
@@ -651,8 +651,8 @@ TEST(TwoScreens, MalformedMessagesAreRefusedWhileTheGameGoesOn) {
     ASSERT_TRUE(frame.has_value()) << who;
     EXPECT_EQ(frame->type, kHello) << who;
     ASSERT_EQ(frame->payload.size(), kHelloSize) << who;
-    EXPECT_EQ(frame->payload[0], 1) << who << ": the version";
-    nonces.insert(frame->payload.substr(1));
+    EXPECT_EQ(frame->payload[0], 2) << who << ": the version";
+    nonces.insert(frame->payload.substr(1, 32));
   };
 
   Peer silent(socket);
