@@ -250,12 +250,12 @@ struct RunOptions {
   const char* recordPath = nullptr;
   const char* replayPath = nullptr;
   long selfPlayGames = 0;
-  bool host = false;                  // --host: a game on two screens, hosted here
-  const char* hostAddress = nullptr;  // its socket, null for a fresh one
+  bool host = false;                   // --host: a game on two screens, hosted here
+  const char* hostAddress = nullptr;   // its socket, null for a fresh one
   const char* joinAddress = nullptr;   // --join
   const char* watchAddress = nullptr;  // --watch
-  bool gameOption = false;            // an option of the game itself was given
-  bool twoScreenReplay = false;       // the replay is of a game on two screens
+  bool gameOption = false;             // an option of the game itself was given
+  bool twoScreenReplay = false;        // the replay is of a game on two screens
   bool paired = false;  // --self-play's games 2k and 2k+1 play one deal, seats swapped
   // The game options as the record keeps them: one word "--name=VALUE" each, in the order
   // given, whatever form they were typed in (so that no later option sharing a beginning can

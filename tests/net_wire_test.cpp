@@ -696,9 +696,9 @@ TEST_F(NetSockets, PathsTooLongForAnAddressAreRefused) {
   bool nobody = false;
   for (bool listen : {true, false}) {
     reason[0] = '\0';
-    EXPECT_EQ(listen ? ListenAt(tooLong.c_str(), reason)
-                     : ConnectTo(tooLong.c_str(), 1, reason, &nobody),
-              -1);
+    EXPECT_EQ(
+        listen ? ListenAt(tooLong.c_str(), reason) : ConnectTo(tooLong.c_str(), 1, reason, &nobody),
+        -1);
     EXPECT_NE(std::strstr(reason, "too long"), nullptr) << reason;
   }
   EXPECT_NE(access(longest.c_str(), F_OK), 0) << "the path was cut to fit and bound";
@@ -724,10 +724,10 @@ TEST_F(NetSockets, TcpAddressesAreToldFromPathsAndTheLoopbackIsTheDefault) {
     const char* address;
     bool tcp;
   } cases[] = {
-      {":4727", true},          {"127.0.0.1:4727", true}, {"0.0.0.0:0", true},
-      {"[::1]:4727", true},     {"example.org:4727", true}, {"game.sock", false},
-      {"./a:4727", false},      {"/tmp/x:4727", false},   {":", false},
-      {":65536", false},        {":47a7", false},         {"host:", false},
+      {":4727", true},      {"127.0.0.1:4727", true},   {"0.0.0.0:0", true},
+      {"[::1]:4727", true}, {"example.org:4727", true}, {"game.sock", false},
+      {"./a:4727", false},  {"/tmp/x:4727", false},     {":", false},
+      {":65536", false},    {":47a7", false},           {"host:", false},
       {":1234567", false},
   };
   for (const Case& each : cases) EXPECT_EQ(IsTcpAddress(each.address), each.tcp) << each.address;

@@ -2,7 +2,9 @@
 // shows its own player's hidden cards and none of the other's; wrong codes and malformed
 // messages are refused while the game goes on; a joined terminal that goes comes back to the
 // question it was asked; the host's record replays the whole game on one screen.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/game_state.h"
@@ -294,7 +298,8 @@ bool ReadsALine(const GameProcess& game, int milliseconds) {
 
 struct Played {
   std::string host, joiner;  // each whole screen, as plain text
-  int hostStatus = -1, joinerStatus = -1;
+  std::string watcher;       // the watcher's, when one watched
+  int hostStatus = -1, joinerStatus = -1, watcherStatus = -1;
   std::string rejoined;     // the screen of the terminal that joined again, if one did
   bool askedAgain = false;  // it ended with Bo's MAIN 1 menu before it was given a key
 };
@@ -307,14 +312,137 @@ struct Played {
 // takes the request to answer it, which is when it drops: it is given that moment, and a line
 // is typed only once the terminal reads lines. A menu key that was dropped all the same is
 // typed again when the next question does not come; one typed twice is dropped in its turn.
-Played PlayScriptedGame(bool dropJoiner) {
+// Over TCP (see NetworkGame), the game is hosted on the loopback and watched, and the joiner
+// may go through a relay that changes a byte of what it sends at Bo's MAIN 1 menu.
+struct NetworkGame;
+Played PlayScriptedGame(bool dropJoiner, NetworkGame* network = nullptr);
+
+// A relay on the loopback between the joiner and a host on TCP, in a thread of the test: it
+// passes every byte both ways, and once armed it flips one bit of the next bytes the joiner
+// sends, which the host must refuse to open.
+class Relay {
+ public:
+  explicit Relay(const std::string& hostAddress) : host_(hostAddress) {
+    listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listen_, 4) != 0)
+      return;
+    getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size);
+    address_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Relay() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(listen_);
+  }
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+  const std::string& address() const { return address_; }
+  void ArmFlip() { armed_ = true; }
+  int flipped() const { return flipped_; }
+  int connections() const { return connections_; }
+
+ private:
+  // Connects to the host's "127.0.0.1:PORT".
+  int ToHost() {
+    size_t colon = host_.rfind(':');
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(std::stoi(host_.substr(colon + 1))));
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  void Run() {
+    int joiner = -1, toHost = -1;
+    while (!stop_) {
+      pollfd fds[3] = {{listen_, POLLIN, 0}, {joiner, POLLIN, 0}, {toHost, POLLIN, 0}};
+      if (poll(fds, 3, 50) <= 0) continue;
+      if ((fds[0].revents & POLLIN) != 0) {
+        if (joiner >= 0) close(joiner);
+        if (toHost >= 0) close(toHost);
+        joiner = accept(listen_, nullptr, nullptr);
+        toHost = ToHost();
+        ++connections_;
+        continue;
+      }
+      for (int from = 1; from <= 2; ++from) {
+        if (fds[from].revents == 0) continue;
+        char bytes[4096];
+        ssize_t got = recv(fds[from].fd, bytes, sizeof bytes, 0);
+        if (got <= 0) {  // one side gone: so is the other
+          close(joiner);
+          close(toHost);
+          joiner = toHost = -1;
+          break;
+        }
+        if (from == 1 && armed_.exchange(false)) {
+          bytes[got - 1] ^= 0x10;  // the last byte is a sealed frame's, never its length
+          ++flipped_;
+        }
+        send(from == 1 ? toHost : joiner, bytes, static_cast<size_t>(got), MSG_NOSIGNAL);
+      }
+    }
+    if (joiner >= 0) close(joiner);
+    if (toHost >= 0) close(toHost);
+  }
+  std::string host_, address_;
+  int listen_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stop_{false}, armed_{false};
+  std::atomic<int> flipped_{0}, connections_{0};
+};
+
+// A game of two screens over TCP: the address the host shows, its watch code, and a relay for
+// the joiner when the bytes it sends are to be tampered with.
+struct NetworkGame {
+  bool tamper = false;  // the joiner goes through a relay that flips a byte at Bo's MAIN 1
+  std::string address;  // filled in: what the host showed
+  int relayConnections = 0;
+  int flipped = 0;
+};
+
+// What follows "label" on the host's screen, up to the line's end.
+std::string ShownAfter(const std::string& screen, const std::string& label) {
+  size_t at = screen.find(label);
+  if (at == std::string::npos) return "";
+  size_t from = at + label.size();
+  size_t end = screen.find_first_of("\r\n", from);
+  return end == std::string::npos ? "" : screen.substr(from, end - from);
+}
+
+Played PlayScriptedGame(bool dropJoiner, NetworkGame* network) {
   Played played;
   ScratchFolder folder;
-  std::string socket = folder.path() + "/game.sock";
-  Running host, joiner, again;
+  std::string socket = network != nullptr ? ":0" : folder.path() + "/game.sock";
+  Running host, joiner, again, watcher;
   std::string code = StartHost(host, socket, kGameOptions, true);
   EXPECT_NE(code, "") << host.screen;
   if (code.empty()) return played;
+  std::optional<Relay> relay;
+  if (network != nullptr) {
+    socket = network->address = ShownAfter(host.screen, "Join with: vellumar --join=");
+    EXPECT_EQ(network->address.rfind("127.0.0.1:", 0), 0u) << host.screen;
+    // The watcher comes first, on pipes: it sees the whole game.
+    GameSetUp setUp;
+    setUp.inTheChild = CloseInheritedDescriptors;
+    setUp.environment = {"VELLUMAR_WATCH_CODE=" + ShownAfter(host.screen, "Watch code: ")};
+    static_cast<GameProcess&>(watcher) =
+        StartGame({"--watch=" + network->address, "--color=never"}, setUp);
+    EXPECT_TRUE(ReadUntil(host, "Watchers now: 1.")) << Plain(host.screen);
+    if (network->tamper) {
+      relay.emplace(network->address);
+      socket = relay->address();
+    }
+  }
   StartJoiner(joiner, socket, code, true);
   EXPECT_TRUE(ReadUntil(host, kJoined)) << Plain(host.screen);
   size_t hostFrom = 0, joinerFrom = 0;
@@ -344,6 +472,10 @@ Played PlayScriptedGame(bool dropJoiner) {
       break;
     }
     if (atEnd) break;
+    if (watcher.pid > 0)
+      ReadUntilScreen(
+          watcher, [](const std::string&) { return false; }, 20);
+    if (relay.has_value() && i == kBoMain1Step) relay->ArmFlip();
     if (dropJoiner && i == kBoMain1Step) {
       kill(joiner.pid, SIGKILL);
       EXPECT_EQ(Finish(joiner), 128 + SIGKILL);
@@ -369,6 +501,14 @@ Played PlayScriptedGame(bool dropJoiner) {
   }
   played.hostStatus = Finish(host);
   played.joinerStatus = Finish(*joined);
+  if (watcher.pid > 0) {
+    played.watcherStatus = Finish(watcher);
+    played.watcher = Plain(watcher.screen);
+  }
+  if (relay.has_value()) {
+    network->relayConnections = relay->connections();
+    network->flipped = relay->flipped();
+  }
   played.host = Plain(host.screen);
   played.joiner = Plain(joiner.screen);
   played.rejoined = Plain(again.screen);
@@ -558,6 +698,113 @@ TEST(TwoScreens, AWrongCodeIsRefusedAndTheRightOneJoins) {
   EXPECT_EQ(Finish(host), 1) << host.screen;
   EXPECT_EQ(Finish(joiner), 1) << joiner.screen;
   EXPECT_EQ(Count(host.screen, kWrongCodeNote), 2) << host.screen;
+}
+
+// ---- Across a network -----------------------------------------------------------------------
+
+// Over loopback TCP, with a watcher from the start and the joiner behind a relay that flips a
+// bit of the answer Bo gives at his MAIN 1 menu: the host refuses to open it and drops that
+// connection alone, the joiner joins again by itself and the answer it gave is taken once, the
+// watcher sees the whole public game and no card of either hand.
+TEST(TwoScreens, OverTcpAWatcherSeesNoHandAndAChangedByteEndsOnlyThatConnection) {
+  NetworkGame network;
+  network.tamper = true;
+  Played game = PlayScriptedGame(false, &network);
+  EXPECT_EQ(game.hostStatus, 1) << game.host;
+  EXPECT_EQ(game.joinerStatus, 1) << game.joiner;
+  EXPECT_EQ(network.flipped, 1);
+  EXPECT_EQ(network.relayConnections, 2) << "the joiner did not join again";
+  EXPECT_EQ(Count(game.host, kGone), 1) << game.host;
+  EXPECT_EQ(Count(game.host, kJoined), 2) << game.host;
+  EXPECT_TRUE(Has(game.joiner, "The connection to the host was lost; joining again...\n"))
+      << game.joiner;
+  // Each menu answered once, in order, as on a game nobody tampered with (the host's notes of
+  // the drop and the rejoin put aside).
+  std::string notes = "\n" + std::string(kGone) + "\n\n" + kJoined + "\n";
+  std::string host = game.host;
+  size_t note = host.find(notes);
+  ASSERT_NE(note, std::string::npos) << host;
+  host.erase(note, notes.size());
+  EXPECT_EQ(AnswersAt(host, "[Bo]-MENU"), "00000000000");
+  EXPECT_EQ(AnswersAt(game.watcher, "[Bo]-MENU"), "00000000000");
+  EXPECT_EQ(AnswersAt(game.watcher, "[Ana]-MENU"), "00000000000Q");
+
+  EXPECT_EQ(game.watcherStatus, 0) << game.watcher;
+  EXPECT_TRUE(Has(game.watcher, "The host has ended the game.")) << game.watcher;
+  EXPECT_FALSE(Has(game.watcher, "lost")) << "the watcher's connection was ended too";
+  struct Shown {
+    std::string text;
+    bool onWatcher;
+  };
+  const Shown shown[] = {
+      {"Ana-[DRAW]", true},
+      {"Bo-[DRAW]", true},
+      {"Bo-[ENDING]", true},
+      {"[Ana]-MAIN [Bo]-MENU", true},
+      {"Ana Life is 15. Mana is 0.", true},
+      {"Please enter to continued...", true},
+      {"Are  Ana Deck ok?", false},
+      {"Are  Bo Deck ok?", false},
+      {"[Plain  ]", false},
+      {"[Swamp  ]", false},
+  };
+  for (const Shown& each : shown)
+    EXPECT_EQ(Has(game.watcher, each.text), each.onWatcher) << "watcher: " << each.text;
+  std::vector<std::string> watched = Lines(game.watcher);
+  std::set<std::string> seen(watched.begin(), watched.end());
+  for (const std::string* own : {&game.host, &game.joiner}) {
+    std::vector<std::string> secrets = SecretLines(*own);
+    EXPECT_GT(secrets.size(), 30u);
+    for (const std::string& line : secrets) EXPECT_EQ(seen.count(line), 0u) << "watched: " << line;
+  }
+  int blanks = 0;
+  for (const std::string& line : HandLines(game.watcher)) {
+    EXPECT_TRUE(Blank(line)) << "a card of a hand: " << line;
+    blanks += Blank(line) ? 1 : 0;
+  }
+  EXPECT_GT(blanks, 0) << "the watcher saw no hand at all";
+  for (const char* drawer : {kHostName, kJoinerName}) {
+    for (const std::string& line : DrawLines(game.watcher, drawer))
+      EXPECT_EQ(line.find_first_of("0123456789"), std::string::npos) << line;
+  }
+}
+
+// A wrong code over TCP is refused, and the address that tried must wait a second before the
+// host even starts another handshake with it.
+TEST(TwoScreens, OverTcpAWrongCodeIsRefusedAndItsAddressMustWait) {
+  Running host, joiner;
+  std::string code = StartHost(host, ":0", kGameOptions, false);
+  ASSERT_EQ(code.size(), 19u) << host.screen;
+  EXPECT_TRUE(Has(host.screen, "each address may try once a second")) << host.screen;
+  std::string address = ShownAfter(host.screen, "Join with: vellumar --join=");
+  StartJoiner(joiner, address, AnotherCode(code), false);
+  EXPECT_EQ(Finish(joiner), 1) << joiner.screen;
+  EXPECT_EQ(joiner.screen, "Wrong join code.\n");
+  EXPECT_TRUE(ReadUntil(host, kWrongCodeNote)) << host.screen;
+  // At once after it: no HELLO, a refusal.
+  size_t colon = address.rfind(':');
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  char header[3] = {};
+  pollfd ready = {fd, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, kSeconds * 1000), 1);
+  ASSERT_EQ(recv(fd, header, 3, MSG_WAITALL), 3);
+  EXPECT_EQ(header[0], 4) << "a HELLO: the address may try again at once";
+  std::string line(static_cast<size_t>(static_cast<uint8_t>(header[2])), '\0');
+  ASSERT_EQ(recv(fd, line.data(), line.size(), MSG_WAITALL), static_cast<ssize_t>(line.size()));
+  EXPECT_EQ(line, "Too many tries from this address: wait a second, then try again.");
+  close(fd);
+  // The right code joins, trying again itself while the address still waits.
+  Running player;
+  StartJoiner(player, address, code, false);
+  EXPECT_TRUE(ReadUntil(host, kJoined)) << host.screen;
+  CloseInput(host);
+  EXPECT_EQ(Finish(host), 1) << host.screen;
+  EXPECT_EQ(Finish(player), 1) << player.screen;
 }
 
 // ---- Malformed messages ----------------------------------------------------------------------

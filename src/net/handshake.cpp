@@ -101,8 +101,7 @@ bool DeriveKeys(const uint8_t scalar[kScalarSize], const uint8_t otherPoint[kPoi
   crypto_generichash(master, sizeof master, shared, sizeof shared, transcript, kTranscriptSize);
   crypto_kdf_derive_from_key(keys.joinerProof, kJoinKeySize, KEY_JOINER_PROOF, kSessionContext,
                              master);
-  crypto_kdf_derive_from_key(keys.hostProof, kJoinKeySize, KEY_HOST_PROOF, kSessionContext,
-                             master);
+  crypto_kdf_derive_from_key(keys.hostProof, kJoinKeySize, KEY_HOST_PROOF, kSessionContext, master);
   crypto_kdf_derive_from_key(keys.toHost, kJoinKeySize, KEY_TO_HOST, kSessionContext, master);
   crypto_kdf_derive_from_key(keys.toJoiner, kJoinKeySize, KEY_TO_JOINER, kSessionContext, master);
   sodium_memzero(shared, sizeof shared);
@@ -156,9 +155,8 @@ ProofVerdict CheckProof(HostHandshake& handshake, const Message& proof, uint8_t*
   }
   bool proven = crypto_auth_hmacsha256_verify(at + kProofProofAt, transcript, kTranscriptSize,
                                               keys.joinerProof) == 0;
-  if (!proven ||
-      crypto_secretstream_xchacha20poly1305_init_pull(&fromPeer.state, at + kProofHeaderAt,
-                                                      keys.toHost) != 0) {
+  if (!proven || crypto_secretstream_xchacha20poly1305_init_pull(
+                     &fromPeer.state, at + kProofHeaderAt, keys.toHost) != 0) {
     sodium_memzero(&keys, sizeof keys);
     MakeRefusal(kWrongCodeLine, reply);
     return PROOF_WRONG_CODE;
@@ -196,8 +194,8 @@ bool AnswerHello(const Message& hello, const uint8_t key[kJoinKeySize], uint8_t 
   Blind(generator, scalar, point);
   Transcript(hello.payload, kind, screenFlags, point, state.transcript);
   SessionKeys keys;
-  bool derived =
-      DeriveKeys(scalar, hello.payload + kHelloPointsAt + kind * kPointSize, state.transcript, keys);
+  bool derived = DeriveKeys(scalar, hello.payload + kHelloPointsAt + kind * kPointSize,
+                            state.transcript, keys);
   sodium_memzero(scalar, sizeof scalar);
   if (!derived) return false;
   proof.type = MSG_PROOF;

@@ -381,10 +381,9 @@ void AdmitPlayer(Pending& slot, const Message& welcome, uint8_t flags, const Sea
   if (again) {
     AttachScreen();
     ConRemoteColoursUnknown();
-    SendHistory(history, Flag(SCREEN_OUTPUT_TERMINAL) || Flag(SCREEN_COLOUR),
-                [](const uint8_t* bytes, size_t length) {
-                  QueueToPeer(MSG_OUTPUT, bytes, length);
-                });
+    SendHistory(
+        history, Flag(SCREEN_OUTPUT_TERMINAL) || Flag(SCREEN_COLOUR),
+        [](const uint8_t* bytes, size_t length) { QueueToPeer(MSG_OUTPUT, bytes, length); });
   }
   if (job.open && !job.done) QueueToPeer(job.type, job.payload, job.length);
   FlushToPeer();
@@ -417,9 +416,8 @@ void AdmitWatcher(Pending& slot, const Message& welcome, const Sealer& sealer,
   free->leaving = false;
   static Watcher* joining;  // for the history's pieces, which a plain procedure queues
   joining = free;
-  SendHistory(watchHistory, true, [](const uint8_t* bytes, size_t length) {
-    QueueToWatcher(*joining, bytes, length);
-  });
+  SendHistory(watchHistory, true,
+              [](const uint8_t* bytes, size_t length) { QueueToWatcher(*joining, bytes, length); });
   FlushToWatcher(*free);
   ++watchersCameOrWent;
 }
@@ -526,7 +524,8 @@ void ServePeer() {
 
 // A watcher says nothing but goodbye: its end, its BYE or anything else lets it go.
 void ServeWatcher(Watcher& watcher) {
-  ReadResult result = ReadSealed(watcher.link.fd, watcher.link.inbox, watcher.link.opener, incoming);
+  ReadResult result =
+      ReadSealed(watcher.link.fd, watcher.link.inbox, watcher.link.opener, incoming);
   if (result != READ_NOTHING_YET) DropWatcher(watcher);
 }
 

@@ -35,9 +35,9 @@ constexpr int kIdleWaitMs = 1000;  // the wait for the host's next message, loop
                                    // cursor key's sequence follows within this
 constexpr uint8_t kAskLine = 1;
 constexpr const char kAutoSaveName[] = "auto2.dec";  // player 1's automatic save
-constexpr int kRejoinSeconds = 120;  // how long a lost connection is joined again
-constexpr int kConnectSeconds = 5;   // one try's wait for the host to answer
-constexpr int kRetryMs = 1000;       // between two tries (the host takes one a second)
+constexpr int kRejoinSeconds = 120;                  // how long a lost connection is joined again
+constexpr int kConnectSeconds = 5;                   // one try's wait for the host to answer
+constexpr int kRetryMs = 1000;  // between two tries (the host takes one a second)
 
 int hostFd = -1;
 Inbox inbox;  // the handshake's, which never reads past the message it waits for
@@ -378,10 +378,10 @@ uint8_t ScreenFlags(ColourMode mode) {
 }
 
 enum Joined {
-  JOINED,         // the handshake went through: the connection is sealed both ways
-  JOIN_AGAIN,     // no host answered, or the seat is still held by the lost connection
-  JOIN_REFUSED,   // the host refused (reason holds why) or could not prove the code
-  JOIN_NO_GAME,   // a HELLO of another version
+  JOINED,        // the handshake went through: the connection is sealed both ways
+  JOIN_AGAIN,    // no host answered, or the seat is still held by the lost connection
+  JOIN_REFUSED,  // the host refused (reason holds why) or could not prove the code
+  JOIN_NO_GAME,  // a HELLO of another version
 };
 
 constexpr char kSeatTakenLine[] = "The seat is taken: player 1 is playing.";
@@ -401,7 +401,7 @@ Joined TryJoining(char reason[kLineCapacity], bool* nobody) {
   if (message.type == MSG_REFUSED) {  // refused before any handshake (too many tries)
     SafeText(message.payload, message.length, reason, kLineCapacity);
     return strncmp(reason, kTooManyTries, sizeof kTooManyTries - 1) == 0 ? JOIN_AGAIN
-                                                                        : JOIN_REFUSED;
+                                                                         : JOIN_REFUSED;
   }
   JoinerHandshake state;
   Message proof;

@@ -24,10 +24,10 @@ namespace {
 
 static_assert(kSocketPathCapacity == sizeof(sockaddr_un::sun_path), "a path fits sun_path");
 
-constexpr int kListenBacklog = 4;        // connections that may wait to be refused or accepted
-constexpr int kConnectAttempts = 8;      // tries of a connect that a signal interrupts
+constexpr int kListenBacklog = 4;    // connections that may wait to be refused or accepted
+constexpr int kConnectAttempts = 8;  // tries of a connect that a signal interrupts
 constexpr char kLoopbackHost[] = "127.0.0.1";  // the host of ":PORT"
-constexpr int kPortCapacity = 6;              // "65535" and a NUL
+constexpr int kPortCapacity = 6;               // "65535" and a NUL
 // The keep-alive: probes after this many idle seconds, then every kProbeGapSeconds, the
 // connection given up after kProbes unanswered; data unacknowledged for kUnackedMs ends it too.
 constexpr int kIdleSeconds = 5;
@@ -380,8 +380,8 @@ int AcceptPeer(int listenFd, uint8_t peerKey[kPeerKeySize]) {
   for (;;) {
     sockaddr_storage from;
     socklen_t size = sizeof from;
-    int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &size,
-                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd =
+        accept4(listenFd, reinterpret_cast<sockaddr*>(&from), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0 && errno == EINTR) continue;
     std::memset(peerKey, 0, kPeerKeySize);
     if (fd < 0) return fd;

@@ -16,25 +16,25 @@ constexpr int kKindSize = 1;     // what kind of answer an ASK wants
 constexpr int kNameLengthSize = 2;
 constexpr int kScreenFlagsSize = 1;
 constexpr int kByeCodeSize = 1;
-constexpr int kDropSize = 1;  // sent empty; a type's largest payload is never 0
+constexpr int kDropSize = 1;     // sent empty; a type's largest payload is never 0
 constexpr int kPointBytes = 32;  // a point of the handshake's group
 
 // The largest payload of each type, by type; 0 where no type is.
 constexpr int kMaxPayloads[kMessageTypes] = {
     0,
-    kVersionSize + kNonceSize + 2 * kPointBytes,                           // HELLO
+    kVersionSize + kNonceSize + 2 * kPointBytes,                                  // HELLO
     kKindSize + kScreenFlagsSize + kPointBytes + kProofSize + kStreamHeaderSize,  // PROOF
-    kProofSize + kStreamHeaderSize,                                        // WELCOME
-    kLineOnWire,                                                           // REFUSED
-    kMaxPayload,                                                           // OUTPUT
-    kSerialSize + kKindSize,                                               // ASK
-    kSerialSize + kAnswerCapacity,                                         // ANSWER
-    kSerialSize + kPathCapacityOnWire,                                     // FILE_READ
-    kSerialSize + kOutcomeSize + kFileImageCapacity,                       // FILE_IMAGE
-    kSerialSize + kNameLengthSize + kPathCapacityOnWire + kDeckImageSize,  // FILE_WRITE
-    kSerialSize + kOutcomeSize + kReasonOnWire,                            // FILE_DONE
-    kByeCodeSize + kLineOnWire,                                            // BYE
-    kDropSize,                                                             // DROP_TYPED
+    kProofSize + kStreamHeaderSize,                                               // WELCOME
+    kLineOnWire,                                                                  // REFUSED
+    kMaxPayload,                                                                  // OUTPUT
+    kSerialSize + kKindSize,                                                      // ASK
+    kSerialSize + kAnswerCapacity,                                                // ANSWER
+    kSerialSize + kPathCapacityOnWire,                                            // FILE_READ
+    kSerialSize + kOutcomeSize + kFileImageCapacity,                              // FILE_IMAGE
+    kSerialSize + kNameLengthSize + kPathCapacityOnWire + kDeckImageSize,         // FILE_WRITE
+    kSerialSize + kOutcomeSize + kReasonOnWire,                                   // FILE_DONE
+    kByeCodeSize + kLineOnWire,                                                   // BYE
+    kDropSize,                                                                    // DROP_TYPED
 };
 
 constexpr bool AllFitOneFrame() {

@@ -73,7 +73,7 @@ struct Opener {
 // Bytes of the one frame being received; empty between frames.
 struct Inbox {
   uint8_t bytes[kLargestSealed];  // the frame so far, its header first
-  size_t length;                              // bytes of it received
+  size_t length;                  // bytes of it received
 };
 
 enum ReadResult {
