@@ -3,9 +3,11 @@
 // messages are refused while the game goes on; a joined terminal that goes comes back to the
 // question it was asked; the host's record replays the whole game on one screen.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -37,8 +40,9 @@ constexpr char kJoined[] = "Player 1 has joined.";
 constexpr char kGone[] = "Player 1's terminal has gone; the game waits for it to join again.";
 constexpr char kWrongCodeNote[] =
     "Someone tried to join with a wrong code; the connection was closed.";
-constexpr int kSeconds = 10;    // the longest wait for any one thing a screen should show
-constexpr int kSettleMs = 200;  // see PlayScriptedGame
+constexpr int kSeconds = 10;        // the longest wait for any one thing a screen should show
+constexpr int kSettleMs = 200;      // see PlayScriptedGame
+constexpr int kPartitionMs = 3000;  // a partition the game outlasts without noticing
 
 // A game process that is killed and waited for on every way out of a test.
 struct Running : GameProcess {
@@ -177,7 +181,15 @@ std::string JoinCodeOn(const std::string& screen) {
 
 // In the child: the descriptors of the test and of the other games it runs are not the
 // game's (a pipe's write end held by another game would keep the end of input from coming).
+// The network namespace the next game started runs in ("" for the test's own), entered in the
+// child before the descriptors close.
+std::string childNamespace;
+
 void CloseInheritedDescriptors() {
+  if (!childNamespace.empty()) {
+    int space = open(("/run/netns/" + childNamespace).c_str(), O_RDONLY | O_CLOEXEC);
+    if (space < 0 || setns(space, CLONE_NEWNET) != 0) _exit(126);
+  }
   for (int fd = 3; fd < 1024; ++fd) close(fd);
 }
 
@@ -404,6 +416,11 @@ class Relay {
 // A game of two screens over TCP: the address the host shows, its watch code, and a relay for
 // the joiner when the bytes it sends are to be tampered with.
 struct NetworkGame {
+  // The namespaces of the host and of the joiner and watcher, and the address the host listens
+  // at; none: all on this namespace's loopback.
+  std::string hostSpace, joinerSpace, listenAt;
+  // Work done just before and just after Bo's key at his MAIN 1 menu (a partition, say).
+  std::function<void()> beforeBoMain1, afterBoMain1;
   bool tamper = false;  // the joiner goes through a relay that flips a byte at Bo's MAIN 1
   std::string address;  // filled in: what the host showed
   int relayConnections = 0;
@@ -422,15 +439,20 @@ std::string ShownAfter(const std::string& screen, const std::string& label) {
 Played PlayScriptedGame(bool dropJoiner, NetworkGame* network) {
   Played played;
   ScratchFolder folder;
-  std::string socket = network != nullptr ? ":0" : folder.path() + "/game.sock";
+  std::string socket = folder.path() + "/game.sock";
+  if (network != nullptr) socket = network->listenAt.empty() ? ":0" : network->listenAt;
   Running host, joiner, again, watcher;
+  if (network != nullptr) childNamespace = network->hostSpace;
   std::string code = StartHost(host, socket, kGameOptions, true);
+  if (network != nullptr) childNamespace = network->joinerSpace;
   EXPECT_NE(code, "") << host.screen;
   if (code.empty()) return played;
   std::optional<Relay> relay;
   if (network != nullptr) {
     socket = network->address = ShownAfter(host.screen, "Join with: vellumar --join=");
-    EXPECT_EQ(network->address.rfind("127.0.0.1:", 0), 0u) << host.screen;
+    if (network->listenAt.empty()) {
+      EXPECT_EQ(network->address.rfind("127.0.0.1:", 0), 0u) << host.screen;
+    }
     // The watcher comes first, on pipes: it sees the whole game.
     GameSetUp setUp;
     setUp.inTheChild = CloseInheritedDescriptors;
@@ -497,8 +519,12 @@ Played PlayScriptedGame(bool dropJoiner, NetworkGame* network) {
       EXPECT_TRUE(ReadsALine(*player, kSeconds * 1000)) << "step " << i;
     }
     from = player->screen.size();
+    bool boMain1 = network != nullptr && i == kBoMain1Step;
+    if (boMain1 && network->beforeBoMain1) network->beforeBoMain1();
     EXPECT_TRUE(Send(*player, step.keys));
+    if (boMain1 && network->afterBoMain1) network->afterBoMain1();
   }
+  childNamespace.clear();
   played.hostStatus = Finish(host);
   played.joinerStatus = Finish(*joined);
   if (watcher.pid > 0) {
@@ -805,6 +831,100 @@ TEST(TwoScreens, OverTcpAWrongCodeIsRefusedAndItsAddressMustWait) {
   CloseInput(host);
   EXPECT_EQ(Finish(host), 1) << host.screen;
   EXPECT_EQ(Finish(player), 1) << player.screen;
+}
+
+// Two test hosts of this test's own: network namespaces joined by a veth pair, the host's at
+// 10.200.N.1 and the joiner's at 10.200.N.2, with an nftables table in the joiner's that can
+// drop everything (a partition). Made with ip and nft as root; ok() is false, with the reason,
+// where they cannot be made (no root, no namespaces, no nft), and they go with the object.
+class TestHosts {
+ public:
+  TestHosts() {
+    std::string id = std::to_string(getpid());
+    int subnet = static_cast<int>(getpid() % 200) + 20;
+    host_ = "vlm-h" + id;
+    joiner_ = "vlm-j" + id;
+    prefix_ = "10.200." + std::to_string(subnet) + ".";
+    std::string hostLink = "vlh" + id, joinerLink = "vlj" + id;
+    const std::string steps[] = {
+        "ip netns add " + host_,
+        "ip netns add " + joiner_,
+        "ip link add " + hostLink + " netns " + host_ + " type veth peer name " + joinerLink +
+            " netns " + joiner_,
+        "ip -n " + host_ + " addr add " + prefix_ + "1/24 dev " + hostLink,
+        "ip -n " + joiner_ + " addr add " + prefix_ + "2/24 dev " + joinerLink,
+        "ip -n " + host_ + " link set " + hostLink + " up",
+        "ip -n " + joiner_ + " link set " + joinerLink + " up",
+        "ip -n " + host_ + " link set lo up",
+        "ip -n " + joiner_ + " link set lo up",
+        Nft("add table inet vellumar"),
+        Nft("'add chain inet vellumar in { type filter hook input priority 0; policy accept; }'"),
+        Nft("'add chain inet vellumar out { type filter hook output priority 0; policy accept; }'"),
+    };
+    for (const std::string& step : steps) {
+      if (std::system((step + " >/dev/null 2>&1").c_str()) != 0) {
+        reason_ = "cannot make the test hosts (" + step + ")";
+        return;
+      }
+    }
+    ok_ = true;
+  }
+  ~TestHosts() {
+    std::system(("ip netns del " + host_ + " >/dev/null 2>&1").c_str());
+    std::system(("ip netns del " + joiner_ + " >/dev/null 2>&1").c_str());
+  }
+  TestHosts(const TestHosts&) = delete;
+  TestHosts& operator=(const TestHosts&) = delete;
+  bool ok() const { return ok_; }
+  const std::string& reason() const { return reason_; }
+  const std::string& hostSpace() const { return host_; }
+  const std::string& joinerSpace() const { return joiner_; }
+  std::string hostAddress() const { return prefix_ + "1"; }
+  // Drops every packet the joiner's host sends or receives, or passes them all again.
+  bool Partition(bool cut) {
+    for (const char* chain : {"in", "out"}) {
+      std::string rule = cut ? "add rule inet vellumar " + std::string(chain) + " drop"
+                             : "flush chain inet vellumar " + std::string(chain);
+      if (std::system((Nft(rule) + " >/dev/null 2>&1").c_str()) != 0) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string Nft(const std::string& command) const {
+    return "ip netns exec " + joiner_ + " nft " + command;
+  }
+  std::string host_, joiner_, prefix_, reason_;
+  bool ok_ = false;
+};
+
+// Between two test hosts, the joiner's cut off from the host for a while just as Bo answers at
+// his MAIN 1 menu: his key waits in the network, nothing is lost, doubled or reordered, and the
+// game goes on when the link comes back. (The long partitions that outlast the keep-alive, and
+// loss and delay, are played in the benchmark.)
+TEST(TwoScreens, APartitionHealsAndTheGameGoesOn) {
+  TestHosts hosts;
+  if (!hosts.ok()) GTEST_SKIP() << hosts.reason();
+  NetworkGame network;
+  network.hostSpace = hosts.hostSpace();
+  network.joinerSpace = hosts.joinerSpace();
+  network.listenAt = hosts.hostAddress() + ":0";
+  bool cut = false, healed = false;
+  network.beforeBoMain1 = [&] { cut = hosts.Partition(true); };
+  network.afterBoMain1 = [&] {
+    usleep(kPartitionMs * 1000);
+    healed = hosts.Partition(false);
+  };
+  Played game = PlayScriptedGame(false, &network);
+  EXPECT_TRUE(cut && healed);
+  EXPECT_EQ(network.address.rfind(hosts.hostAddress() + ":", 0), 0u) << network.address;
+  EXPECT_EQ(game.hostStatus, 1) << game.host;
+  EXPECT_EQ(game.joinerStatus, 1) << game.joiner;
+  EXPECT_EQ(game.watcherStatus, 0) << game.watcher;
+  EXPECT_EQ(AnswersAt(game.host, "[Bo]-MENU"), "00000000000") << game.host;
+  EXPECT_EQ(AnswersAt(game.watcher, "[Bo]-MENU"), "00000000000") << game.watcher;
+  EXPECT_EQ(AnswersAt(game.watcher, "[Ana]-MENU"), "00000000000Q") << game.watcher;
+  EXPECT_TRUE(Has(game.joiner, "The host has ended the game.")) << game.joiner;
 }
 
 // ---- Malformed messages ----------------------------------------------------------------------
