@@ -4,11 +4,12 @@
 //                              [--hostile N] [--hostile-in-game N] [--seed N] [--only LIST]
 //                              [--keep DIR]
 // GAME is the game binary (default: vellumar beside this program). LIST is a comma list of
-// echo, cpu, soak, hostile. Mismatches of the rejoin soak are kept under DIR (default
+// echo, echo-tcp, cpu, soak, hostile. Mismatches of the rejoin soak are kept under DIR (default
 // ./two-screens-mismatches).
 //
 //   echo     a key the menu does not know, typed at the joiner's pseudo-terminal, until the menu's
-//            prompt is read back from it: median, p90, p99 in microseconds (goal: median 1 ms)
+//            prompt is read back from it: median, p90, p99 in microseconds (goal: median 1 ms);
+//            echo-tcp the same over loopback TCP
 //   cpu      user+system CPU of a whole seeded game of passes, host and joiner on pipes, against
 //            the same game hot-seat in one process, runs interleaved (goal: at most 1.2 times)
 //   soak     games in which the joiner is killed while it waits for the host and a new one joins
@@ -771,20 +772,32 @@ void TypeSteps(Terminal* terms[], int count, int which, const TypedStep (&steps)
   }
 }
 
-void MeasureEcho(int samples, const std::string& root) {
-  std::printf("1. Echo round trip at the joiner's terminal\n");
-  std::string folder = MakeFolder(root + "/echo");
+// What follows label on a screen, up to the line's end ("" when it is not there).
+std::string ShownAfter(const std::string& screen, const char* label) {
+  size_t at = screen.find(label);
+  if (at == std::string::npos) return "";
+  at += strlen(label);
+  return screen.substr(at, screen.find_first_of("\r\n", at) - at);
+}
+
+// The echo over a Unix socket in a folder of the run, or over loopback TCP (tcp).
+void MeasureEcho(int samples, const std::string& root, bool tcp) {
+  std::printf("1. Echo round trip at the joiner's terminal, over %s\n",
+              tcp ? "loopback TCP" : "a Unix socket");
+  std::string folder = MakeFolder(root + (tcp ? "/echo-tcp" : "/echo"));
   std::string hostFolder = MakeFolder(folder + "/host");
   std::string joinerFolder = MakeFolder(folder + "/joiner");
+  std::string listenAt = tcp ? ":0" : SocketIn(folder);
   Terminal host = StartOnTerminal(
-      hostFolder,
-      {"--host=" + SocketIn(folder), "--seed", std::to_string(kEchoGameSeed), "--color=never"}, "");
+      hostFolder, {"--host=" + listenAt, "--seed", std::to_string(kEchoGameSeed), "--color=never"},
+      "");
   Terminal* alone[] = {&host};
   if (!AwaitText(alone, 1, 0, "Waiting for player 1", kJoinCodeTimeoutMs))
     Fail("the host on a terminal wrote no join code");
-  size_t at = host.screen.find(kJoinCodeLine) + strlen(kJoinCodeLine);
-  std::string code = host.screen.substr(at, host.screen.find_first_of("\r\n", at) - at);
-  Terminal joiner = StartOnTerminal(joinerFolder, {"--join=" + SocketIn(folder)}, code);
+  std::string code = ShownAfter(host.screen, kJoinCodeLine);
+  std::string address = ShownAfter(host.screen, "Join with: vellumar --join=");
+  if (address.empty()) address = listenAt;
+  Terminal joiner = StartOnTerminal(joinerFolder, {"--join=" + address}, code);
   Terminal* both[] = {&host, &joiner};
   TypeSteps(both, 2, 0, kHostTitleAndSetUp);
   TypeSteps(both, 2, 1, kJoinerSetUp);
@@ -1547,7 +1560,7 @@ struct Options {
   long hostile = kDefaultHostile;
   long hostileInGame = kDefaultHostileInGame;
   uint64_t seed = kDefaultBenchSeed;
-  std::string only = "echo,cpu,soak,hostile";
+  std::string only = "echo,echo-tcp,cpu,soak,hostile";
   std::string keep = "two-screens-mismatches";
 };
 
@@ -1613,7 +1626,8 @@ int main(int argc, char** argv) {
   std::printf("Two screens, game %s, bench seed %llu\n\n", gGame.c_str(),
               static_cast<unsigned long long>(options.seed));
   std::fflush(stdout);
-  if (Wanted(options, "echo")) MeasureEcho(options.echoSamples, gTempRoot);
+  if (Wanted(options, "echo")) MeasureEcho(options.echoSamples, gTempRoot, false);
+  if (Wanted(options, "echo-tcp")) MeasureEcho(options.echoSamples, gTempRoot, true);
   std::fflush(stdout);
   if (Wanted(options, "cpu")) MeasureCpu(options.cpuRuns, gTempRoot);
   std::fflush(stdout);
