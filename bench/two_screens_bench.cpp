@@ -4,7 +4,9 @@
 //                              [--hostile N] [--hostile-in-game N] [--seed N] [--only LIST]
 //                              [--keep DIR]
 // GAME is the game binary (default: vellumar beside this program). LIST is a comma list of
-// echo, echo-tcp, cpu, soak, hostile. Mismatches of the rejoin soak are kept under DIR (default
+// echo, echo-tcp, cpu, watchers, soak, hostile, faults (faults only when named: it needs root for
+// its network namespaces; --fault-games N, --fault-seconds S bound it). Mismatches of the rejoin
+// soak are kept under DIR (default
 // ./two-screens-mismatches).
 //
 //   echo     a key the menu does not know, typed at the joiner's pseudo-terminal, until the menu's
@@ -25,11 +27,15 @@
 // end, the host says '0' to another game). The answers are found once per seed by playing the
 // game hot-seat and reading its questions; the same answers, split by player, then feed host and
 // joiner on pipes, and the hot-seat game its whole script in one.
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sodium.h>
 #include <stdlib.h>
@@ -49,6 +55,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -115,6 +122,9 @@ constexpr long kEchoGameSeed = 7;
 constexpr long kHostileGameSeed = 11;
 constexpr int kMaxAnswers = 50000;         // questions of one game before it is called stuck
 constexpr int kGameTimeoutMs = 60000;      // one whole game, any mode
+constexpr int kNetGameTimeoutMs = 900000;  // one whole game under network faults
+constexpr int kByeWaitMs = 5000;           // a watcher's end after the host's
+constexpr double kJoinedByMs = 2000;       // the joiner has joined by then, faults or not
 constexpr int kQuestionTimeoutMs = 10000;  // the game's silence before it is called stuck
 constexpr int kJoinCodeTimeoutMs = 10000;  // the host's first lines
 constexpr int kEchoSampleTimeoutMs = 2000;
@@ -140,9 +150,8 @@ constexpr uint8_t kTypeWelcome = 3;
 constexpr uint8_t kTypeRefused = 4;
 constexpr uint8_t kFirstUnknownType = 13;
 constexpr int kFrameHeader = 3;
-constexpr int kHelloPayload = 33;
-constexpr int kNonceSize = 32;
-constexpr int kProofPayload = 65;
+constexpr int kHelloPayload = 97;          // the version, the session nonce, two points
+constexpr int kProofPayload = 90;          // kind, flags, point, proof, stream header
 constexpr int kReplyWaitMs = 3000;         // a refusal or a close, after the peer stops
 constexpr int kSilentDropBoundMs = 15000;  // the host drops a silent peer after 10 s
 constexpr int kSilentPeers = 4;            // as many as the host serves handshakes at once
@@ -286,7 +295,18 @@ struct Launch {
   int output = -1;                // becomes standard output, or the screen file when -1
   std::string screenFile;         // standard output and error go here when output is -1
   std::string joinCode;           // VELLUMAR_JOIN_CODE when not empty
+  std::string watchCode;          // VELLUMAR_WATCH_CODE when not empty
+  std::string netns;              // the network namespace it runs in, when not empty
 };
+
+// Enters the network namespace name (in this thread, or in a child before exec).
+bool EnterNamespace(const std::string& name) {
+  int space = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (space < 0) return false;
+  bool entered = setns(space, CLONE_NEWNET) == 0;
+  close(space);
+  return entered;
+}
 
 std::string gGame;  // the game binary
 
@@ -302,6 +322,8 @@ pid_t Start(const Launch& launch) {
     dup2(output, 1);
     dup2(output, 2);
     if (!launch.joinCode.empty()) setenv("VELLUMAR_JOIN_CODE", launch.joinCode.c_str(), 1);
+    if (!launch.watchCode.empty()) setenv("VELLUMAR_WATCH_CODE", launch.watchCode.c_str(), 1);
+    if (!launch.netns.empty() && !EnterNamespace(launch.netns)) _exit(125);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(gGame.c_str()));
     for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -560,6 +582,222 @@ Scripts FindAnswers(long seed, const std::string& folder) {
   return scripts;
 }
 
+// ---- Test hosts and network faults -------------------------------------------------------------
+
+// Two network namespaces of this run's own joined by a veth pair, the host's at 10.201.N.1 and
+// the joiner's at 10.201.N.2; an nftables table in the joiner's drops a share of the packets on
+// the veth (loss) or all of them (a partition). Nothing leaves the machine.
+struct TestHosts {
+  std::string host, joiner, hostIp, link;
+  bool ok = false;
+};
+
+bool Shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool Nft(const TestHosts& hosts, const std::string& command) {
+  return Shell("ip netns exec " + hosts.joiner + " nft " + command);
+}
+
+TestHosts MakeTestHosts(int index) {
+  TestHosts hosts;
+  std::string id = std::to_string(getpid()) + "-" + std::to_string(index);
+  hosts.host = "vlmb-h" + id;
+  hosts.joiner = "vlmb-j" + id;
+  std::string prefix = "10.201." + std::to_string((getpid() + index) % 250) + ".";
+  hosts.hostIp = prefix + "1";
+  std::string hostLink = "vbh" + std::to_string(getpid() % 100000) + std::to_string(index);
+  hosts.link = "vbj" + std::to_string(getpid() % 100000) + std::to_string(index);
+  const std::string steps[] = {
+      "ip netns add " + hosts.host,
+      "ip netns add " + hosts.joiner,
+      "ip link add " + hostLink + " netns " + hosts.host + " type veth peer name " + hosts.link +
+          " netns " + hosts.joiner,
+      "ip -n " + hosts.host + " addr add " + prefix + "1/24 dev " + hostLink,
+      "ip -n " + hosts.joiner + " addr add " + prefix + "2/24 dev " + hosts.link,
+      "ip -n " + hosts.host + " link set " + hostLink + " up",
+      "ip -n " + hosts.joiner + " link set " + hosts.link + " up",
+      "ip -n " + hosts.host + " link set lo up",
+      "ip -n " + hosts.joiner + " link set lo up",
+  };
+  for (const std::string& step : steps)
+    if (!Shell(step)) return hosts;
+  hosts.ok = Nft(hosts, "add table inet vellumar");
+  for (const char* chain : {"lossin", "lossout", "cutin", "cutout"}) {
+    bool in = std::string(chain).substr(std::string(chain).size() - 2) == "in";
+    std::string hook = in ? "input" : "output";
+    hosts.ok = hosts.ok &&
+               Nft(hosts, "'add chain inet vellumar " + std::string(chain) +
+                              " { type filter hook " + hook + " priority 0; policy accept; }'");
+  }
+  return hosts;
+}
+
+void DropTestHosts(const TestHosts& hosts) {
+  Shell("ip netns del " + hosts.host);
+  Shell("ip netns del " + hosts.joiner);
+}
+
+// Drops permille of the packets each way on the joiner's link (0: none).
+bool SetLoss(const TestHosts& hosts, int permille) {
+  bool done = Nft(hosts, "flush chain inet vellumar lossin") &&
+              Nft(hosts, "flush chain inet vellumar lossout");
+  if (permille == 0 || !done) return done;
+  std::string share = " numgen random mod 1000 < " + std::to_string(permille) + " drop";
+  return Nft(hosts, "'add rule inet vellumar lossin iifname " + hosts.link + share + "'") &&
+         Nft(hosts, "'add rule inet vellumar lossout oifname " + hosts.link + share + "'");
+}
+
+// Cuts the joiner's link both ways, or lets it pass again.
+bool SetPartition(const TestHosts& hosts, bool cut) {
+  if (!cut)
+    return Nft(hosts, "flush chain inet vellumar cutin") &&
+           Nft(hosts, "flush chain inet vellumar cutout");
+  return Nft(hosts, "add rule inet vellumar cutin iifname " + hosts.link + " drop") &&
+         Nft(hosts, "add rule inet vellumar cutout oifname " + hosts.link + " drop");
+}
+
+// A delay line for the joiner, in its namespace: it listens on that namespace's loopback, and
+// what each side sends reaches the other delayMs later, in order. A host side that dies (seen by
+// the keep-alive, as the game's own sockets see it) closes the joiner's side too.
+struct DelayLine {
+  std::string joinerSpace, hostAddress;  // where it runs, where the host listens
+  int delayMs = 0;
+  std::atomic<int> port{0};
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+void KeepAliveLike(int fd) {
+  int on = 1, idle = 5, gap = 2, probes = 4;
+  unsigned int unacked = 14000;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &gap, sizeof gap);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacked, sizeof unacked);
+}
+
+sockaddr_in Ipv4(const std::string& address) {
+  sockaddr_in to{};
+  size_t colon = address.rfind(':');
+  to.sin_family = AF_INET;
+  inet_pton(AF_INET, address.substr(0, colon).c_str(), &to.sin_addr);
+  to.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
+  return to;
+}
+
+void RunDelayLine(DelayLine* line) {
+  if (!EnterNamespace(line->joinerSpace)) {
+    line->port = -1;
+    return;
+  }
+  int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in here = Ipv4("127.0.0.1:0");
+  socklen_t size = sizeof here;
+  if (bind(listening, reinterpret_cast<sockaddr*>(&here), size) != 0 || listen(listening, 4) != 0) {
+    line->port = -1;
+    return;
+  }
+  getsockname(listening, reinterpret_cast<sockaddr*>(&here), &size);
+  line->port = ntohs(here.sin_port);
+  // One joiner's connection and the host's for it, with the bytes on their way to each. An end
+  // that closes has what it sent delivered first, as a closed socket's are, then the pair goes.
+  struct Pair {
+    int ends[2] = {-1, -1};  // the joiner's, the host's
+    bool open[2] = {true, true};
+    std::deque<std::pair<long long, std::string>> queued[2];  // bytes for end i, and when due
+  };
+  std::vector<Pair> pairs;
+  auto closePair = [](Pair& pair) {
+    for (int& fd : pair.ends) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  };
+  while (!line->stop) {
+    long long now = NowMicros();
+    int waitMs = 20;
+    std::vector<pollfd> fds = {{listening, POLLIN, 0}};
+    for (Pair& pair : pairs) {
+      for (int i = 0; i < 2; ++i) {
+        fds.push_back({pair.open[i] ? pair.ends[i] : -1, POLLIN, 0});
+        if (!pair.queued[i].empty())
+          waitMs = std::min<int>(waitMs, static_cast<int>(std::max<long long>(
+                                             0, (pair.queued[i].front().first - now) / 1000)));
+      }
+    }
+    poll(fds.data(), fds.size(), waitMs);
+    if ((fds[0].revents & POLLIN) != 0) {  // the joiner joins (again): a fresh pair
+      Pair pair;
+      pair.ends[0] = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+      pair.ends[1] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      KeepAliveLike(pair.ends[1]);
+      sockaddr_in to = Ipv4(line->hostAddress);
+      if (pair.ends[0] >= 0 &&
+          connect(pair.ends[1], reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        pairs.push_back(std::move(pair));
+      } else {
+        closePair(pair);
+      }
+    }
+    for (size_t p = 0; p < pairs.size() && 1 + 2 * p + 1 < fds.size(); ++p) {
+      Pair& pair = pairs[p];
+      for (int from = 0; from < 2; ++from) {
+        if (!pair.open[from] || fds[1 + 2 * p + from].revents == 0) continue;
+        char bytes[65536];
+        ssize_t got = recv(pair.ends[from], bytes, sizeof bytes, 0);
+        if (got <= 0) {
+          pair.open[from] = false;
+          continue;
+        }
+        long long due = NowMicros() + static_cast<long long>(line->delayMs) * 1000;
+        pair.queued[1 - from].push_back({due, std::string(bytes, static_cast<size_t>(got))});
+      }
+    }
+    now = NowMicros();
+    for (Pair& pair : pairs) {
+      for (int to = 0; to < 2; ++to) {
+        while (pair.ends[to] >= 0 && !pair.queued[to].empty() &&
+               pair.queued[to].front().first <= now) {
+          const std::string& bytes = pair.queued[to].front().second;
+          if (!WriteAll(pair.ends[to], bytes.data(), bytes.size())) {
+            pair.open[to] = false;
+            pair.queued[to].clear();
+            break;
+          }
+          pair.queued[to].pop_front();
+        }
+      }
+      // A side that closed, with all it sent delivered: the pair goes.
+      bool drained =
+          (!pair.open[0] && pair.queued[1].empty()) || (!pair.open[1] && pair.queued[0].empty());
+      if (drained) closePair(pair);
+    }
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                               [](const Pair& pair) { return pair.ends[0] < 0; }),
+                pairs.end());
+  }
+  for (Pair& pair : pairs) closePair(pair);
+  close(listening);
+}
+
+// The faults of one game over TCP between test hosts: loss for the whole game, a partition at
+// a moment, a delay line for the joiner, watchers killed at moments and started again.
+struct NetFaults {
+  const TestHosts* hosts = nullptr;  // none: this machine's loopback, with no faults
+  int watchers = 1;                  // watching from the start
+  int lossPermille = 0;
+  double partitionAtMs = -1, partitionMs = 0;
+  int delayMs = 0;
+  std::vector<double> watcherKillAtMs;
+  // What happened.
+  bool partitioned = false, healed = false;
+  int watchersStarted = 0, watchersEndedWell = 0, watchersKilled = 0;
+};
+
 // ---- Scripted games on pipes ------------------------------------------------------------------
 
 // One game's processes and what they left.
@@ -614,8 +852,9 @@ bool KillIfWaiting(pid_t joiner, rusage* usage) {
 // Plays one game: host in folder/host (recording when record is set), joiner in folder/joiner,
 // both reading their scripts from pipes. killAtMs are moments (from the start) at which the
 // joiner is killed if it waits for the host, and a new one started on the same input.
+// With net, over TCP between its test hosts, under its faults, with watchers.
 Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder, bool record,
-                   std::vector<double> killAtMs = {}) {
+                   std::vector<double> killAtMs = {}, NetFaults* net = nullptr) {
   Played played;
   std::string hostFolder = MakeFolder(folder + "/host");
   std::string joinerFolder = MakeFolder(folder + "/joiner");
@@ -623,7 +862,12 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
   int joinerInput = ScriptPipe(scripts.joiner);
   Launch host;
   host.folder = hostFolder;
-  host.args = {"--host=" + SocketIn(folder), "--seed", std::to_string(seed), "--color=never"};
+  const TestHosts* hosts = net != nullptr ? net->hosts : nullptr;
+  std::string listenAt = net == nullptr     ? SocketIn(folder)
+                         : hosts != nullptr ? hosts->hostIp + ":0"
+                                            : ":0";
+  host.args = {"--host=" + listenAt, "--seed", std::to_string(seed), "--color=never"};
+  if (hosts != nullptr) host.netns = hosts->host;
   if (record) {
     host.args.push_back("--record");
     host.args.push_back("record.txt");
@@ -637,6 +881,49 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
   joiner.args = {"--join=" + SocketIn(folder)};
   joiner.input = joinerInput;
   joiner.joinCode = AwaitJoinCode(host.screenFile);
+  DelayLine delay;
+  Launch watcher;
+  std::vector<pid_t> watchers;
+  int watcherInput = -1;
+  auto startWatcher = [&]() {
+    ++net->watchersStarted;
+    watcher.screenFile = joinerFolder + "/watcher" + std::to_string(net->watchersStarted) + ".txt";
+    watchers.push_back(Start(watcher));
+  };
+  if (net != nullptr) {
+    std::string screen = ReadFile(host.screenFile);
+    size_t at = screen.find("Join with: vellumar --join=");
+    std::string address = at == std::string::npos ? "" : screen.substr(at + 27);
+    address = address.substr(0, address.find_first_of("\r\n"));
+    if (hosts != nullptr) joiner.netns = hosts->joiner;
+    joiner.args = {"--join=" + address};
+    if (net->delayMs > 0 && hosts != nullptr) {
+      delay.joinerSpace = hosts->joiner;
+      delay.hostAddress = address;
+      delay.delayMs = net->delayMs;
+      delay.thread = std::thread(RunDelayLine, &delay);
+      while (delay.port == 0) SleepMicros(1000);
+      if (delay.port < 0) Fail("the delay line cannot listen in the joiner's namespace");
+      joiner.args = {"--join=127.0.0.1:" + std::to_string(delay.port.load())};
+    }
+    if (hosts != nullptr) SetLoss(*hosts, net->lossPermille);
+    watcherInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    watcher.folder = joinerFolder;
+    watcher.input = watcherInput;
+    if (hosts != nullptr) watcher.netns = hosts->joiner;
+    watcher.args = {"--watch=" + address, "--color=never"};
+    at = screen.find("Watch code: ");
+    watcher.watchCode = at == std::string::npos ? "" : screen.substr(at + 12, 19);
+    for (int each = 0; each < net->watchers; ++each) startWatcher();
+    // The game waits for nobody, watchers included: they are all in before it starts.
+    std::string watching = "Watchers now: " + std::to_string(net->watchers) + ".";
+    long long until = NowMicros() + static_cast<long long>(kJoinCodeTimeoutMs) * 1000;
+    while (net->watchers > 0 && ReadFile(host.screenFile).find(watching) == std::string::npos &&
+           NowMicros() < until)
+      SleepMicros(1000);
+    std::sort(net->watcherKillAtMs.begin(), net->watcherKillAtMs.end());
+  }
+  size_t nextWatcherKill = 0;
   int incarnation = 0;
   auto startJoiner = [&]() {
     ++incarnation;
@@ -648,8 +935,24 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
   size_t nextKill = 0;
   bool hostDone = false, joinerDone = false;
   long long joinerEnded = 0;
-  long long deadline = started + static_cast<long long>(kGameTimeoutMs) * 1000;
+  long long deadline =
+      started + static_cast<long long>(net != nullptr ? kNetGameTimeoutMs : kGameTimeoutMs) * 1000;
   while ((!hostDone || !joinerDone) && NowMicros() < deadline) {
+    if (net != nullptr) {
+      double nowMs = static_cast<double>(NowMicros() - started) / 1000;
+      if (hosts != nullptr && !net->partitioned && net->partitionAtMs >= 0 &&
+          nowMs >= net->partitionAtMs)
+        net->partitioned = SetPartition(*hosts, true) || true;
+      if (net->partitioned && !net->healed && nowMs >= net->partitionAtMs + net->partitionMs)
+        net->healed = SetPartition(*hosts, false);
+      if (!hostDone && nextWatcherKill < net->watcherKillAtMs.size() &&
+          nowMs >= net->watcherKillAtMs[nextWatcherKill]) {
+        ++nextWatcherKill;
+        KillAndReap(watchers.back());
+        ++net->watchersKilled;
+        startWatcher();
+      }
+    }
     if (!hostDone && wait4(hostPid, &played.hostStatus, WNOHANG, &played.hostUsage) == hostPid) {
       hostDone = true;
       Forget(hostPid);
@@ -684,6 +987,22 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
   played.finished = hostDone && joinerDone;
   if (!hostDone) played.hostStatus = KillAndReap(hostPid, &played.hostUsage);
   if (!joinerDone) played.joinerStatus = KillAndReap(joinerPid, &played.joinerUsage);
+  if (net != nullptr) {
+    if (net->partitioned && !net->healed) net->healed = SetPartition(*hosts, false);
+    // The watchers still there end with the host's goodbye; the killed ones were reaped.
+    for (pid_t each : watchers) {
+      int status = 0;
+      if (std::find(gChildren.begin(), gChildren.end(), each) == gChildren.end()) continue;
+      if (WaitExit(each, kByeWaitMs, &status, nullptr) && ExitedAs(status, 0))
+        ++net->watchersEndedWell;
+      else
+        KillAndReap(each);
+    }
+    close(watcherInput);
+    delay.stop = true;
+    if (delay.thread.joinable()) delay.thread.join();
+    if (hosts != nullptr) SetLoss(*hosts, 0);
+  }
   close(hostInput);
   close(joinerInput);
   unlink(SocketIn(folder).c_str());
@@ -1184,17 +1503,15 @@ std::vector<uint8_t> HostileBytes(HostileKind kind, const std::vector<uint8_t>& 
       return FrameBytes(type, {}, random() % kProofPayload);  // the header alone, as above
     }
     case HOSTILE_WRONG_HMAC: {
-      std::vector<uint8_t> joinerNonce = RandomBytes(random, kNonceSize);
-      std::vector<uint8_t> key = RandomBytes(random, crypto_auth_hmacsha256_KEYBYTES);
-      std::vector<uint8_t> message = {'j', 'o', 'i', 'n', 'e', 'r'};
-      if (hello.size() == kHelloPayload)
-        message.insert(message.end(), hello.begin() + 1, hello.end());
-      message.insert(message.end(), joinerNonce.begin(), joinerNonce.end());
-      uint8_t mac[crypto_auth_hmacsha256_BYTES];
-      crypto_auth_hmacsha256(mac, message.data(), message.size(), key.data());
-      std::vector<uint8_t> payload = joinerNonce;
-      payload.insert(payload.end(), mac, mac + sizeof mac);
-      payload.push_back(0);  // screen flags: none
+      // A well-formed PROOF of someone without the code: a sound point of the group (for one
+      // seat kind or the other), a proof and a stream header of random bytes.
+      std::vector<uint8_t> payload = {static_cast<uint8_t>(random() % 2), 0};
+      uint8_t point[crypto_core_ristretto255_BYTES];
+      crypto_core_ristretto255_random(point);
+      payload.insert(payload.end(), point, point + sizeof point);
+      std::vector<uint8_t> rest = RandomBytes(random, kProofPayload - payload.size());
+      payload.insert(payload.end(), rest.begin(), rest.end());
+      (void)hello;
       return FrameBytes(kTypeProof, payload, payload.size());
     }
     case HOSTILE_REPLAYED_PROOF:
@@ -1550,6 +1867,174 @@ void MeasureHostile(long beforeJoin, long inGame, std::mt19937_64& random,
       joinerScreen.find(kHostEndedLine) != std::string::npos ? "written" : "MISSING");
 }
 
+// ---- 5. Games under network faults -------------------------------------------------------------
+
+void MeasureFaults(int games, int seconds, std::mt19937_64& random, const std::string& root,
+                   const std::string& keep) {
+  std::printf("5. Games over TCP between two test hosts under network faults\n");
+  TestHosts hosts = MakeTestHosts(0);
+  if (!hosts.ok) {
+    DropTestHosts(hosts);
+    std::printf("   skipped: the test hosts cannot be made here (ip netns, veth, nft as root)\n\n");
+    return;
+  }
+  std::string folder = MakeFolder(root + "/faults");
+  long played = 0, mismatches = 0, unfinished = 0, kills = 0, partitions = 0, healed = 0;
+  long watchersStarted = 0, watchersWell = 0, watchersKilled = 0, rejoins = 0;
+  double partitionSeconds = 0, longestPartition = 0, delaySum = 0, lossSum = 0;
+  std::vector<double> wallSeconds;
+  long long deadline = NowMicros() + static_cast<long long>(seconds) * 1000000;
+  for (int game = 0; game < games && NowMicros() < deadline; ++game) {
+    long seed = kFirstGameSeed + static_cast<long>(random() % 1000000);
+    std::string gameFolder = MakeFolder(folder + "/" + std::to_string(seed));
+    Scripts scripts = FindAnswers(seed, MakeFolder(gameFolder + "/answers"));
+    std::string reference = MakeFolder(gameFolder + "/r");
+    Played clean = PlayOnPipes(scripts, seed, reference, true);
+    NetFaults net;
+    net.hosts = &hosts;
+    net.lossPermille = static_cast<int>(random() % 51);  // 0 to 5%
+    net.delayMs = static_cast<int>(random() % 301);      // 0 to 300 ms each way
+    // Moments after the first join, over about what the faulted game takes: the clean game's
+    // time and a round trip of the delay line per question.
+    double expectedMs = clean.wallMs + scripts.questions * 2.0 * net.delayMs;
+    std::uniform_real_distribution<double> moment(kJoinedByMs, kJoinedByMs + expectedMs);
+    net.partitionAtMs = moment(random);
+    net.partitionMs = 1000 + static_cast<double>(random() % 29001);  // 1 to 30 s
+    std::vector<double> killAt;
+    for (int k = static_cast<int>(random() % 3); k > 0; --k) killAt.push_back(moment(random));
+    for (int k = static_cast<int>(random() % 3); k > 0; --k)
+      net.watcherKillAtMs.push_back(moment(random));
+    std::string faulted = MakeFolder(gameFolder + "/f");
+    Played cut = PlayOnPipes(scripts, seed, faulted, true, killAt, &net);
+    ++played;
+    kills += cut.kills;
+    partitions += net.partitioned ? 1 : 0;
+    healed += net.healed ? 1 : 0;
+    partitionSeconds += net.partitioned ? net.partitionMs / 1000 : 0;
+    if (net.partitioned) longestPartition = std::max(longestPartition, net.partitionMs / 1000);
+    delaySum += net.delayMs;
+    lossSum += net.lossPermille / 10.0;
+    watchersStarted += net.watchersStarted;
+    watchersWell += net.watchersEndedWell;
+    watchersKilled += net.watchersKilled;
+    wallSeconds.push_back(cut.wallMs / 1000);
+    std::string hostScreen = ReadFile(faulted + "/host/screen.txt");
+    for (size_t at = hostScreen.find(kSeatBackLine); at != std::string::npos;
+         at = hostScreen.find(kSeatBackLine, at + 1))
+      ++rejoins;
+    std::string why;
+    if (!clean.finished || !ExitedAs(clean.hostStatus, scripts.exitCode))
+      why += "the clean game did not end well\n";
+    if (!cut.finished || !ExitedAs(cut.hostStatus, scripts.exitCode) ||
+        !ExitedAs(cut.joinerStatus, scripts.exitCode))
+      why += "the game under faults did not end well (host " + ExitText(cut.hostStatus) +
+             ", last joiner " + ExitText(cut.joinerStatus) + ")\n";
+    if (!cut.finished) ++unfinished;
+    auto expected = Outcome(reference);
+    auto got = Outcome(faulted);
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (expected[i].second != got[i].second) why += expected[i].first + " differs\n";
+    if (expected[0].second.empty()) why += "no record was written\n";
+    if (!why.empty()) {
+      ++mismatches;
+      why = "seed " + std::to_string(seed) + ", loss " + std::to_string(net.lossPermille / 10.0) +
+            "%, delay " + std::to_string(net.delayMs) + " ms, partition " +
+            std::to_string(net.partitionMs / 1000) + " s at " +
+            std::to_string(net.partitionAtMs / 1000) + " s, joiner kills " +
+            std::to_string(cut.kills) + "\n" + why;
+      if (mismatches <= kKeptMismatches) KeepMismatch(keep, seed, reference, faulted, why);
+      if (mismatches <= 5) std::printf("   mismatch: %s", why.c_str());
+    }
+    RemoveEntry(gameFolder);
+    std::fflush(stdout);
+  }
+  DropTestHosts(hosts);
+  std::printf(
+      "   how: host and joiner (and a watcher) in two network namespaces joined by veth, over "
+      "TCP;\n"
+      "   per game: loss 0-5%% each way on the joiner's link (nftables numgen), a delay line of "
+      "0-300 ms\n"
+      "   each way in the joiner's namespace, one partition of 1-30 s (nftables drop) at a moment "
+      "drawn over\n"
+      "   the clean game's wall time, 0-2 joiner kills (only while it waits for the host) and 0-2 "
+      "watcher\n"
+      "   kills, each followed by a new one. Compared with the same seed's game on a clean Unix "
+      "socket:\n"
+      "   the --record file, the four automatic saves, the last %d lines of both final "
+      "screens.\n",
+      kScreenTailLines);
+  std::printf("   games %ld, unfinished %ld, differing %ld\n", played, unfinished, mismatches);
+  std::printf(
+      "   faults: mean loss %.2f%%, mean delay %.0f ms, partitions %ld (healed %ld, %.0f s in "
+      "all, longest %.0f s), joiner kills %ld\n",
+      played ? lossSum / played : 0, played ? delaySum / played : 0, partitions, healed,
+      partitionSeconds, longestPartition, kills);
+  std::printf(
+      "   seat joined again (host's lines) %ld; watchers started %ld, killed %ld, ended "
+      "with the host's goodbye %ld of %ld\n",
+      rejoins, watchersStarted, watchersKilled, watchersWell, played);
+  std::printf("   wall time of a faulted game: median %.1f s, max %.1f s\n\n", Median(wallSeconds),
+              Percentile(wallSeconds, 1.0));
+}
+
+// ---- 6. The host's CPU with eight watchers ------------------------------------------------------
+
+// The fraction of bootstrap resamples' ratios of medians (b over a) at the 2.5th and 97.5th
+// percentiles.
+void RatioInterval(const std::vector<double>& a, const std::vector<double>& b,
+                   std::mt19937_64& random, double* low, double* high) {
+  std::vector<double> ratios;
+  for (int resample = 0; resample < 2000; ++resample) {
+    std::vector<double> x, y;
+    for (size_t i = 0; i < a.size(); ++i) x.push_back(a[random() % a.size()]);
+    for (size_t i = 0; i < b.size(); ++i) y.push_back(b[random() % b.size()]);
+    ratios.push_back(Median(y) / Median(x));
+  }
+  *low = Percentile(ratios, 0.025);
+  *high = Percentile(ratios, 0.975);
+}
+
+void MeasureWatchers(int runs, std::mt19937_64& random, const std::string& root) {
+  std::printf("6. The host's CPU with 8 watchers against none, over loopback TCP\n");
+  std::string folder = MakeFolder(root + "/watchers");
+  Scripts scripts = FindAnswers(kCpuGameSeed, MakeFolder(folder + "/answers"));
+  std::vector<double> none, eight;
+  int failures = 0, endedWell = 0;
+  for (int run = 0; run < runs; ++run) {
+    for (int watchers : {0, 8}) {
+      NetFaults net;
+      net.watchers = watchers;
+      std::string gameFolder =
+          MakeFolder(folder + "/" + std::to_string(run) + "-" + std::to_string(watchers));
+      Played game = PlayOnPipes(scripts, kCpuGameSeed, gameFolder, false, {}, &net);
+      if (!game.finished || !ExitedAs(game.hostStatus, scripts.exitCode)) {
+        ++failures;
+      } else {
+        (watchers == 0 ? none : eight).push_back(CpuSeconds(game.hostUsage) * 1000);
+        endedWell += net.watchersEndedWell;
+      }
+      RemoveEntry(gameFolder);
+    }
+  }
+  double low = 0, high = 0;
+  if (!none.empty() && !eight.empty()) RatioInterval(none, eight, random, &low, &high);
+  double ratio = none.empty() || eight.empty() ? 0 : Median(eight) / Median(none);
+  std::printf(
+      "   how: the seed %ld game of passes (%d questions), host and joiner on pipes over loopback "
+      "TCP,\n"
+      "   with 0 or 8 watchers (on /dev/null input, screens to files) joined before the game "
+      "starts;\n"
+      "   the host's user+system CPU from wait4; %d runs of each, interleaved\n",
+      kCpuGameSeed, scripts.questions, runs);
+  std::printf("   no watcher  median %.2f ms   8 watchers  median %.2f ms\n", Median(none),
+              Median(eight));
+  std::printf(
+      "   ratio of medians %.3f (95%% bootstrap interval %.3f-%.3f); goal at most 1.10: %s\n",
+      ratio, low, high, ratio > 0 && ratio <= 1.10 ? "met" : "MISSED");
+  std::printf("   watchers that ended with the host's goodbye %d of %zu; failed runs %d\n\n",
+              endedWell, 8 * eight.size(), failures);
+}
+
 // ---- Options and main -------------------------------------------------------------------------
 
 struct Options {
@@ -1560,8 +2045,10 @@ struct Options {
   long hostile = kDefaultHostile;
   long hostileInGame = kDefaultHostileInGame;
   uint64_t seed = kDefaultBenchSeed;
-  std::string only = "echo,echo-tcp,cpu,soak,hostile";
+  std::string only = "echo,echo-tcp,cpu,watchers,soak,hostile";
   std::string keep = "two-screens-mismatches";
+  int faultGames = 1000;
+  int faultSeconds = 3600;
 };
 
 std::string GameBesideThisProgram(const char* self) {
@@ -1599,6 +2086,10 @@ Options ParseOptions(int argc, char** argv) {
       options.only = next();
     else if (arg == "--keep")
       options.keep = next();
+    else if (arg == "--fault-games")
+      options.faultGames = std::stoi(next());
+    else if (arg == "--fault-seconds")
+      options.faultSeconds = std::stoi(next());
     else if (!arg.empty() && arg[0] != '-')
       gGame = arg;
     else
@@ -1636,6 +2127,11 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (Wanted(options, "hostile"))
     MeasureHostile(options.hostile, options.hostileInGame, random, gTempRoot);
+  std::fflush(stdout);
+  if (Wanted(options, "watchers")) MeasureWatchers(options.cpuRuns, random, gTempRoot);
+  std::fflush(stdout);
+  if (Wanted(options, "faults"))
+    MeasureFaults(options.faultGames, options.faultSeconds, random, gTempRoot, options.keep);
   std::fflush(stdout);
   CleanUp();
   return 0;

@@ -32,6 +32,7 @@ constexpr int kJoinedPlayer = 1;
 constexpr int kMostWatchers = 8;
 // A watcher this far behind cannot keep up: it is told so and dropped, never waited for.
 constexpr size_t kWatcherBacklog = 1 << 18;
+constexpr long kWatchGatherMs = 100;  // the watchers' screen is sent at least this far apart
 // One try of a code a second from each address: a wrong or malformed proof makes its address
 // wait this long before the next handshake; the latest addresses are kept.
 constexpr long kTryGapMs = 1000;
@@ -305,18 +306,37 @@ void SendToRemote(const char* bytes, size_t length) {
   if (!askFollows) FlushToPeer();
 }
 
-// The watchers' screen: kept for a late watcher and sent to every watcher, each as fast as it
-// takes it.
-void SendToWatchers(const char* bytes, size_t length) {
-  KeepHistory(watchHistory, bytes, length);
+// What the watchers' screen was given since it was last sent to them, and when that was.
+uint8_t watchPending[kMaxPayload];
+size_t watchPendingLength;
+long lastWatchPush;
+
+// Sends what the watchers have not had yet to each of them, as fast as each takes it.
+void PushToWatchers() {
+  if (watchPendingLength == 0) return;
   for (Watcher& watcher : watchers) {
-    for (size_t sent = 0; sent < length && watcher.link.fd >= 0 && !watcher.leaving;) {
-      size_t chunk = length - sent < static_cast<size_t>(kMaxPayload) ? length - sent : kMaxPayload;
-      QueueToWatcher(watcher, reinterpret_cast<const uint8_t*>(bytes + sent), chunk);
-      sent += chunk;
-    }
+    QueueToWatcher(watcher, watchPending, watchPendingLength);
     FlushToWatcher(watcher);
   }
+  watchPendingLength = 0;
+  lastWatchPush = NowMs();
+}
+
+// The watchers' screen: kept for a late watcher and sent to every watcher, gathered for up to
+// kWatchGatherMs so that a game answered quickly costs one message a watcher per stretch, not
+// one per question (the host's wait looks at it at least every kWaitTickMs).
+void SendToWatchers(const char* bytes, size_t length) {
+  KeepHistory(watchHistory, bytes, length);
+  while (length > 0) {
+    if (watchPendingLength == sizeof watchPending) PushToWatchers();
+    size_t room = sizeof watchPending - watchPendingLength;
+    size_t piece = length < room ? length : room;
+    memcpy(watchPending + watchPendingLength, bytes, piece);
+    watchPendingLength += piece;
+    bytes += piece;
+    length -= piece;
+  }
+  if (NowMs() - lastWatchPush >= kWatchGatherMs) PushToWatchers();
 }
 
 bool Flag(uint8_t flag) {
@@ -412,6 +432,7 @@ void AdmitWatcher(Pending& slot, const Message& welcome, const Sealer& sealer,
     ClosePending(slot);
     return;
   }
+  PushToWatchers();  // the others first: what is pending is in the history the new one gets
   TakeLink(free->link, slot, sealer, opener);
   free->leaving = false;
   static Watcher* joining;  // for the history's pieces, which a plain procedure queues
@@ -558,6 +579,7 @@ void ServeReady(const struct pollfd* fds, int count) {
   }
   for (Pending& slot : pending)
     if (slot.fd >= 0 && now > slot.deadline) ClosePending(slot);
+  if (now - lastWatchPush >= kWatchGatherMs) PushToWatchers();
   for (Watcher& watcher : watchers)
     if (watcher.link.fd >= 0 && watcher.leaving && now > watcher.leaveBy) DropWatcher(watcher);
 }
@@ -717,6 +739,7 @@ void EndHosting(int code) {
   bye[0] = static_cast<uint8_t>(code);
   memcpy(bye + 1, kLine, sizeof kLine - 1);
   QueueToPeer(MSG_BYE, bye, sizeof kLine);
+  PushToWatchers();
   for (Watcher& watcher : watchers) {
     if (watcher.link.fd < 0 || watcher.leaving) continue;
     if (!QueueSealed(watcher.link.outbox, watcher.link.sealer, MSG_BYE, bye, sizeof kLine))
