@@ -8,7 +8,7 @@ DESTDIR ?=
 # A relative PREFIX names a folder below this one, for install and uninstall alike.
 PREFIX_PATH = $(abspath $(PREFIX))
 
-.PHONY: play build test install uninstall soak fuzz bench bench-solo bench-two-screens bench-keys clean format
+.PHONY: play build test install uninstall soak fuzz bench bench-solo bench-two-screens bench-network bench-keys clean format
 
 # The game as players get it: optimised and unchecked, even in a folder a checked build used.
 build:
@@ -82,7 +82,15 @@ bench-solo:
 bench-two-screens:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar vellumar_two_screens_bench
-	./$(BUILD)/vellumar_two_screens_bench ./$(BUILD)/vellumar $(TWO_SCREENS_ARGS)
+	./$(BUILD)/vellumar_two_screens_bench $(abspath $(BUILD))/vellumar $(TWO_SCREENS_ARGS)
+
+# Two screens across a network (as root: it makes network namespaces of its own): the echo over
+# loopback TCP, the host's CPU with 8 watchers, and scripted games under loss, delay, partitions
+# and killed joiners and watchers (NETWORK_ARGS, e.g. "--fault-games 50 --fault-seconds 1800").
+bench-network:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vellumar vellumar_two_screens_bench
+	./$(BUILD)/vellumar_two_screens_bench $(abspath $(BUILD))/vellumar --only echo-tcp,watchers,faults $(NETWORK_ARGS)
 
 # Keys a person types in a whole game against the computer: KEYS_GAMES games (default 40).
 bench-keys:

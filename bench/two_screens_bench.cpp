@@ -154,7 +154,7 @@ constexpr int kHelloPayload = 97;          // the version, the session nonce, tw
 constexpr int kProofPayload = 90;          // kind, flags, point, proof, stream header
 constexpr int kReplyWaitMs = 3000;         // a refusal or a close, after the peer stops
 constexpr int kSilentDropBoundMs = 15000;  // the host drops a silent peer after 10 s
-constexpr int kSilentPeers = 4;            // as many as the host serves handshakes at once
+constexpr int kSilentPeers = 8;            // as many as the host serves handshakes at once
 constexpr int kOverLimitPeers = 3;
 constexpr int kRandomBytesMax = 1024;
 
@@ -212,10 +212,15 @@ int RemoveEntry(const std::string& path) {
   return unlink(path.c_str());
 }
 
+std::vector<std::string> gNamespaces;  // network namespaces made and not yet removed
+
 void CleanUp() {
   KillAllChildren();
   if (!gTempRoot.empty()) RemoveEntry(gTempRoot);
   gTempRoot.clear();
+  for (const std::string& name : gNamespaces)
+    if (std::system(("ip netns del " + name + " >/dev/null 2>&1").c_str()) != 0) continue;
+  gNamespaces.clear();
 }
 
 void OnSignal(int) {
@@ -621,6 +626,7 @@ TestHosts MakeTestHosts(int index) {
       "ip -n " + hosts.host + " link set lo up",
       "ip -n " + hosts.joiner + " link set lo up",
   };
+  gNamespaces = {hosts.host, hosts.joiner};
   for (const std::string& step : steps)
     if (!Shell(step)) return hosts;
   hosts.ok = Nft(hosts, "add table inet vellumar");
@@ -637,6 +643,7 @@ TestHosts MakeTestHosts(int index) {
 void DropTestHosts(const TestHosts& hosts) {
   Shell("ip netns del " + hosts.host);
   Shell("ip netns del " + hosts.joiner);
+  gNamespaces.clear();
 }
 
 // Drops permille of the packets each way on the joiner's link (0: none).
@@ -1385,11 +1392,11 @@ struct HostileRow {
 };
 constexpr HostileRow kHostileTable[kHostileKinds] = {
     {"random bytes, random length 1-1024", false},
-    {"HELLO-sized garbage frame (type 1, 33 bytes)", true},
+    {"HELLO-sized garbage frame (type 1, 97 bytes)", true},
     {"PROOF cut short, then close", true},
-    {"PROOF header, length 66-65535", true},
+    {"PROOF header, length 91-65535", true},
     {"unknown type (0 or 13-255) header", true},
-    {"PROOF with an HMAC of a random key", true},
+    {"PROOF of a sound point, random proof", true},
     {"PROOF replayed from a real joiner", true},
 };
 

@@ -453,24 +453,31 @@ bool Rejoin() {
   return false;
 }
 
-// The first join; a refusal or a host that cannot prove the code ends this side. A host that
-// asks this address to wait before it tries again (a code mistyped a moment ago) is tried again
-// a few times.
-constexpr int kFirstTries = 5;
+// The first join; a refusal or a host that cannot prove the code ends this side, and so does
+// an address where nobody hosts. A host that does not answer (a network that drops what is
+// sent) or asks this address to wait before it tries again (a code mistyped a moment ago) is
+// tried again once a second for kFirstJoinSeconds.
+constexpr int kFirstJoinSeconds = 60;
 void JoinFirst() {
   char reason[kLineCapacity];
   bool nobody = false;
-  Joined joined = TryJoining(reason, &nobody);
-  for (int again = 1; again < kFirstTries && joined == JOIN_AGAIN &&
-                      strncmp(reason, kTooManyTries, sizeof kTooManyTries - 1) == 0;
-       ++again) {
+  long until = Seconds() + kFirstJoinSeconds;
+  bool said = false;
+  for (;;) {
+    Joined joined = TryJoining(reason, &nobody);
+    if (joined == JOINED) return;
+    if (joined == JOIN_NO_GAME) Leave("vellumar: that is no game of this version.", 1);
+    if (joined == JOIN_REFUSED) Leave(reason, 1);
+    bool silent = (hostFd < 0 && !nobody) || reason[0] == '\0';
+    bool waitAsked = strncmp(reason, kTooManyTries, sizeof kTooManyTries - 1) == 0;
+    if ((!silent && !waitAsked) || Seconds() >= until) break;
+    if (silent && !said) {
+      Say("The host does not answer yet; trying again...\n");
+      said = true;
+    }
     struct timespec pause = {kRetryMs / 1000, (kRetryMs % 1000) * 1000000L};
     nanosleep(&pause, nullptr);
-    joined = TryJoining(reason, &nobody);
   }
-  if (joined == JOINED) return;
-  if (joined == JOIN_NO_GAME) Leave("vellumar: that is no game of this version.", 1);
-  if (joined == JOIN_REFUSED) Leave(reason, 1);
   if (hostFd < 0) Refuse("cannot join: ", reason, 1);
   if (reason[0] != '\0') Leave(reason, 1);  // the seat is taken, or the tries are too many
   Leave("vellumar: the host did not answer.", 1);
