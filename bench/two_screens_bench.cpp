@@ -120,13 +120,14 @@ constexpr long kFirstGameSeed = 1000;  // soak game i plays seed kFirstGameSeed 
 constexpr long kCpuGameSeed = 7;
 constexpr long kEchoGameSeed = 7;
 constexpr long kHostileGameSeed = 11;
-constexpr int kMaxAnswers = 50000;         // questions of one game before it is called stuck
-constexpr int kGameTimeoutMs = 60000;      // one whole game, any mode
-constexpr int kNetGameTimeoutMs = 900000;  // one whole game under network faults
-constexpr int kByeWaitMs = 5000;           // a watcher's end after the host's
-constexpr double kJoinedByMs = 2000;       // the joiner has joined by then, faults or not
-constexpr int kQuestionTimeoutMs = 10000;  // the game's silence before it is called stuck
-constexpr int kJoinCodeTimeoutMs = 10000;  // the host's first lines
+constexpr int kMaxAnswers = 50000;             // questions of one game before it is called stuck
+constexpr int kGameTimeoutMs = 60000;          // one whole game, any mode
+constexpr int kNetGameTimeoutMs = 900000;      // one whole game under network faults
+constexpr int kByeWaitMs = 5000;               // a watcher's end after the host's
+constexpr double kJoinedByMs = 2000;           // the joiner has joined by then, faults or not
+constexpr long kInFlightSettleMicros = 50000;  // the delay line has seen what was sent by then
+constexpr int kQuestionTimeoutMs = 10000;      // the game's silence before it is called stuck
+constexpr int kJoinCodeTimeoutMs = 10000;      // the host's first lines
 constexpr int kEchoSampleTimeoutMs = 2000;
 constexpr int kSilenceMs = 20;  // no output this long: is the game reading?
 constexpr int kMaxKillsPerGame = 3;
@@ -672,6 +673,7 @@ struct DelayLine {
   std::string joinerSpace, hostAddress;  // where it runs, where the host listens
   int delayMs = 0;
   std::atomic<int> port{0};
+  std::atomic<long> inFlight{0};  // bytes from the joiner not yet acknowledged by the host
   std::atomic<bool> stop{false};
   std::thread thread;
 };
@@ -786,6 +788,14 @@ void RunDelayLine(DelayLine* line) {
     pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
                                [](const Pair& pair) { return pair.ends[0] < 0; }),
                 pairs.end());
+    long held = 0;
+    for (const Pair& pair : pairs) {
+      for (const auto& piece : pair.queued[1]) held += static_cast<long>(piece.second.size());
+      int unacknowledged = 0;
+      if (pair.ends[1] >= 0 && ioctl(pair.ends[1], TIOCOUTQ, &unacknowledged) == 0)
+        held += unacknowledged;
+    }
+    line->inFlight = held;
   }
   for (Pair& pair : pairs) closePair(pair);
   close(listening);
@@ -839,7 +849,7 @@ char StateOf(pid_t pid) {
 
 // Stops the joiner and kills it only if it was blocked in poll/ppoll (waiting for the host, so
 // holding no key it has read and not sent); otherwise lets it go on. True when it was killed.
-bool KillIfWaiting(pid_t joiner, rusage* usage) {
+bool KillIfWaiting(pid_t joiner, rusage* usage, const std::atomic<long>* inFlight = nullptr) {
   if (kill(joiner, SIGSTOP) != 0) return false;
   long long deadline = NowMicros() + static_cast<long long>(kStopTimeoutMs) * 1000;
   char state = StateOf(joiner);
@@ -848,6 +858,13 @@ bool KillIfWaiting(pid_t joiner, rusage* usage) {
     state = StateOf(joiner);
   }
   long call = (state == 'T' || state == 't') ? SyscallOf(joiner) : -1;
+  // Over a network, sent is not yet delivered: an answer still on its way to the host (in the
+  // delay line or unacknowledged on its link) would die with the joiner, whose stand-in reads
+  // on from the same input; a person would type it again, the script cannot. Not then.
+  if (inFlight != nullptr && (call == kSyscallPoll || call == kSyscallPpoll)) {
+    SleepMicros(kInFlightSettleMicros);
+    if (inFlight->load() != 0) call = -1;
+  }
   if (call == kSyscallPoll || call == kSyscallPpoll) {
     KillAndReap(joiner, usage);
     return true;
@@ -904,7 +921,9 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
     address = address.substr(0, address.find_first_of("\r\n"));
     if (hosts != nullptr) joiner.netns = hosts->joiner;
     joiner.args = {"--join=" + address};
-    if (net->delayMs > 0 && hosts != nullptr) {
+    // Between test hosts the joiner always goes through the delay line (of 0 ms, maybe), which
+    // sees what is on its way to the host.
+    if (hosts != nullptr) {
       delay.joinerSpace = hosts->joiner;
       delay.hostAddress = address;
       delay.delayMs = net->delayMs;
@@ -978,7 +997,7 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
       rusage gone;
       bool killed = false;
       for (int attempt = 0; attempt < kKillAttempts && !killed; ++attempt) {
-        killed = KillIfWaiting(joinerPid, &gone);
+        killed = KillIfWaiting(joinerPid, &gone, hosts != nullptr ? &delay.inFlight : nullptr);
         if (!killed) SleepMicros(kKillRetryMicros);
       }
       if (killed) {
@@ -1249,18 +1268,40 @@ std::string LastJoinerScreen(const std::string& folder) {
   return "";
 }
 
-// What of a game must not move when the joiner is killed and joins again.
-std::vector<std::pair<std::string, std::string>> Outcome(const std::string& folder) {
+// A screen without the lines about the connection, which a network's faults add where they
+// happen: the host's about the seat and the watchers, the joiner's about joining again.
+std::string WithoutConnectionNotes(const std::string& screen) {
+  static const char* const kNotes[] = {"Player 1's terminal has gone",
+                                       "Player 1 has joined.",
+                                       "Watchers now: ",
+                                       "The connection to the host was lost",
+                                       "Joined again.",
+                                       "The host does not answer yet"};
+  std::string kept;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    bool note = line.empty();
+    for (const char* each : kNotes) note = note || line.rfind(each, 0) == 0;
+    if (!note) kept += line + "\n";
+  }
+  return kept;
+}
+
+// What of a game must not move when the joiner is killed and joins again (with notesAside, the
+// screens' tails without the connection's lines and blank ones).
+std::vector<std::pair<std::string, std::string>> Outcome(const std::string& folder,
+                                                         bool notesAside = false) {
+  auto tail = [&](const std::string& screen) {
+    return LastLines(notesAside ? WithoutConnectionNotes(screen) : screen, kScreenTailLines);
+  };
   return {
       {"record", ReadFile(folder + "/host/record.txt")},
       {"host auto1.dec", ReadFile(folder + "/host/auto1.dec")},
       {"host auto2.dec", ReadFile(folder + "/host/auto2.dec")},
       {"joiner auto1.dec", ReadFile(folder + "/joiner/auto1.dec")},
       {"joiner auto2.dec", ReadFile(folder + "/joiner/auto2.dec")},
-      {"host screen's last lines",
-       LastLines(ReadFile(folder + "/host/screen.txt"), kScreenTailLines)},
-      {"joiner screen's last lines",
-       LastLines(LastJoinerScreen(folder + "/joiner"), kScreenTailLines)},
+      {"host screen's last lines", tail(ReadFile(folder + "/host/screen.txt"))},
+      {"joiner screen's last lines", tail(LastJoinerScreen(folder + "/joiner"))},
   };
 }
 
@@ -1937,8 +1978,8 @@ void MeasureFaults(int games, int seconds, std::mt19937_64& random, const std::s
       why += "the game under faults did not end well (host " + ExitText(cut.hostStatus) +
              ", last joiner " + ExitText(cut.joinerStatus) + ")\n";
     if (!cut.finished) ++unfinished;
-    auto expected = Outcome(reference);
-    auto got = Outcome(faulted);
+    auto expected = Outcome(reference, true);
+    auto got = Outcome(faulted, true);
     for (size_t i = 0; i < expected.size(); ++i)
       if (expected[i].second != got[i].second) why += expected[i].first + " differs\n";
     if (expected[0].second.empty()) why += "no record was written\n";

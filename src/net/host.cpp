@@ -275,16 +275,31 @@ void QueueToWatcher(Watcher& watcher, const uint8_t* bytes, size_t length) {
     LetWatcherGo(watcher, "This screen could not keep up with the game and was let go.");
 }
 
+// Keeps bytes in kept's ring and notes where the latest clear among them begins (as before, a
+// clear split between two flushes is not seen: the screen is then written from further back).
 void KeepHistory(ScreenHistory& kept, const char* bytes, size_t length) {
   static const char kClearSequence[] = "\x1b[2J";
   constexpr size_t kClearLength = sizeof kClearSequence - 1;
-  for (size_t i = 0; i < length; ++i) {
-    kept.bytes[(kept.written + i) % kHistoryCapacity] = bytes[i];
-    if (i + kClearLength <= length && memcmp(bytes + i, kClearSequence, kClearLength) == 0) {
-      kept.lastClear = kept.written + i;
-      kept.anyClear = true;
+  if (length >= kClearLength) {
+    const char* last = bytes + length - kClearLength;  // the last place a clear may begin
+    for (const char* at = bytes; at <= last;) {
+      const char* escape =
+          static_cast<const char*>(memchr(at, '\x1b', static_cast<size_t>(last - at) + 1));
+      if (escape == nullptr) break;
+      if (memcmp(escape, kClearSequence, kClearLength) == 0) {
+        kept.lastClear = kept.written + static_cast<size_t>(escape - bytes);
+        kept.anyClear = true;
+      }
+      at = escape + 1;
     }
   }
+  // Of a stretch longer than the ring only its end stays.
+  size_t skipped = length > kHistoryCapacity ? length - kHistoryCapacity : 0;
+  size_t stays = length - skipped;
+  size_t start = (kept.written + skipped) % kHistoryCapacity;
+  size_t first = stays < kHistoryCapacity - start ? stays : kHistoryCapacity - start;
+  memcpy(kept.bytes + start, bytes + skipped, first);
+  memcpy(kept.bytes, bytes + skipped + first, stays - first);
   kept.written += length;
 }
 
