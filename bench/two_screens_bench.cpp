@@ -126,8 +126,11 @@ constexpr int kNetGameTimeoutMs = 900000;      // one whole game under network f
 constexpr int kByeWaitMs = 5000;               // a watcher's end after the host's
 constexpr double kJoinedByMs = 2000;           // the joiner has joined by then, faults or not
 constexpr long kInFlightSettleMicros = 50000;  // the delay line has seen what was sent by then
-constexpr int kQuestionTimeoutMs = 10000;      // the game's silence before it is called stuck
-constexpr int kJoinCodeTimeoutMs = 10000;      // the host's first lines
+constexpr int kMostSeatRetries = 40;           // joiners told the seat is taken, one game
+constexpr int kRetryJoinMs = 1000;
+constexpr char kSeatTakenLine[] = "The seat is taken";
+constexpr int kQuestionTimeoutMs = 10000;  // the game's silence before it is called stuck
+constexpr int kJoinCodeTimeoutMs = 10000;  // the host's first lines
 constexpr int kEchoSampleTimeoutMs = 2000;
 constexpr int kSilenceMs = 20;  // no output this long: is the game reading?
 constexpr int kMaxKillsPerGame = 3;
@@ -823,10 +826,11 @@ struct Played {
   int hostStatus = 0;
   int joinerStatus = 0;  // of the last joiner
   rusage hostUsage{};
-  rusage joinerUsage{};  // of the last joiner
-  double wallMs = 0;     // from the host's start to the last exit
-  int kills = 0;         // joiners killed while they waited for the host
-  int skippedKills = 0;  // kill moments at which the joiner was not waiting
+  rusage joinerUsage{};      // of the last joiner
+  double wallMs = 0;         // from the host's start to the last exit
+  int kills = 0;             // joiners killed while they waited for the host
+  int skippedKills = 0;      // kill moments at which the joiner was not waiting
+  int seatTakenRetries = 0;  // joiners started again after "the seat is taken"
 };
 
 // The socket's path for a game in folder (kept short: a Unix socket's path is limited).
@@ -989,8 +993,21 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
       joinerEnded = NowMicros();
       Forget(joinerPid);
     }
+    // A joiner started again while the host still holds the seat for the lost connection (it
+    // sees a dead link within 15 s) is told the seat is taken: as a person would, it is started
+    // again a moment later.
+    if (net != nullptr && joinerDone && !hostDone && played.seatTakenRetries < kMostSeatRetries &&
+        NowMicros() - joinerEnded > kRetryJoinMs * 1000LL &&
+        ReadFile(joiner.screenFile).find(kSeatTakenLine) != std::string::npos) {
+      ++played.seatTakenRetries;
+      joinerPid = startJoiner();
+      joinerDone = false;
+      continue;
+    }
     // A host left waiting for a joiner that ended by itself waits for good: the game is lost.
-    if (joinerDone && !hostDone && NowMicros() - joinerEnded > kHostAloneMs * 1000LL) break;
+    if (joinerDone && !hostDone && NowMicros() - joinerEnded > kHostAloneMs * 1000LL &&
+        (net == nullptr || ReadFile(joiner.screenFile).find(kSeatTakenLine) == std::string::npos))
+      break;
     double elapsedMs = static_cast<double>(NowMicros() - started) / 1000;
     if (!hostDone && !joinerDone && nextKill < killAtMs.size() && elapsedMs >= killAtMs[nextKill]) {
       ++nextKill;
@@ -1928,7 +1945,7 @@ void MeasureFaults(int games, int seconds, std::mt19937_64& random, const std::s
   }
   std::string folder = MakeFolder(root + "/faults");
   long played = 0, mismatches = 0, unfinished = 0, kills = 0, partitions = 0, healed = 0;
-  long watchersStarted = 0, watchersWell = 0, watchersKilled = 0, rejoins = 0;
+  long watchersStarted = 0, watchersWell = 0, watchersKilled = 0, rejoins = 0, seatRetries = 0;
   double partitionSeconds = 0, longestPartition = 0, delaySum = 0, lossSum = 0;
   std::vector<double> wallSeconds;
   long long deadline = NowMicros() + static_cast<long long>(seconds) * 1000000;
@@ -1966,6 +1983,7 @@ void MeasureFaults(int games, int seconds, std::mt19937_64& random, const std::s
     watchersWell += net.watchersEndedWell;
     watchersKilled += net.watchersKilled;
     wallSeconds.push_back(cut.wallMs / 1000);
+    seatRetries += cut.seatTakenRetries;
     std::string hostScreen = ReadFile(faulted + "/host/screen.txt");
     for (size_t at = hostScreen.find(kSeatBackLine); at != std::string::npos;
          at = hostScreen.find(kSeatBackLine, at + 1))

@@ -458,11 +458,18 @@ void AdmitWatcher(Pending& slot, const Message& welcome, const Sealer& sealer,
   ++watchersCameOrWent;
 }
 
+// A handshake that took too long counts as a failed try of its address, so that a peer that
+// drips its bytes cannot hold a slot over and over without a pause.
+void TimeOut(Pending& slot) {
+  RememberFailedTry(slot.peerKey, NowMs());
+  ClosePending(slot);
+}
+
 void ServePending(Pending& slot) {
   if (slot.fd < 0) return;
   ReadResult result = ReadMessage(slot.fd, slot.inbox, incoming);
   if (result == READ_NOTHING_YET) {
-    if (NowMs() > slot.deadline) ClosePending(slot);
+    if (NowMs() > slot.deadline) TimeOut(slot);
     return;
   }
   if (result == READ_MALFORMED) {  // told why, then dropped
@@ -593,7 +600,7 @@ void ServeReady(const struct pollfd* fds, int count) {
     }
   }
   for (Pending& slot : pending)
-    if (slot.fd >= 0 && now > slot.deadline) ClosePending(slot);
+    if (slot.fd >= 0 && now > slot.deadline) TimeOut(slot);
   if (now - lastWatchPush >= kWatchGatherMs) PushToWatchers();
   for (Watcher& watcher : watchers)
     if (watcher.link.fd >= 0 && watcher.leaving && now > watcher.leaveBy) DropWatcher(watcher);
