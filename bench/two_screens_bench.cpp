@@ -4,9 +4,9 @@
 //                              [--hostile N] [--hostile-in-game N] [--seed N] [--only LIST]
 //                              [--keep DIR]
 // GAME is the game binary (default: vellumar beside this program). LIST is a comma list of
-// echo, echo-tcp, cpu, watchers, soak, hostile, faults (faults only when named: it needs root for
-// its network namespaces; --fault-games N, --fault-seconds S bound it). Mismatches of the rejoin
-// soak are kept under DIR (default
+// echo, echo-tcp, cpu, watchers, soak, hostile, flood, faults (faults only when named: it needs
+// root for its network namespaces; --fault-games N, --fault-seconds S bound it). Mismatches of the
+// rejoin soak are kept under DIR (default
 // ./two-screens-mismatches).
 //
 //   echo     a key the menu does not know, typed at the joiner's pseudo-terminal, until the menu's
@@ -2101,6 +2101,110 @@ void MeasureWatchers(int runs, std::mt19937_64& random, const std::string& root)
               endedWell, 8 * eight.size(), failures);
 }
 
+// ---- 7. A flood of connections over TCP --------------------------------------------------------
+
+// The resident memory of a process in KiB (VmRSS), 0 when it cannot be read.
+long ResidentKib(pid_t pid) {
+  std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+void MeasureFlood(int connections, std::mt19937_64& random, const std::string& root) {
+  std::printf("7. A flood of connections at a host on loopback TCP\n");
+  std::string folder = MakeFolder(root + "/flood");
+  std::string hostFolder = MakeFolder(folder + "/host");
+  std::string joinerFolder = MakeFolder(folder + "/joiner");
+  Scripts scripts = FindAnswers(kHostileGameSeed, MakeFolder(folder + "/answers"));
+  int hostInput = ScriptPipe(scripts.host);
+  int joinerInput = ScriptPipe(scripts.joiner);
+  Launch host;
+  host.folder = hostFolder;
+  host.args = {"--host=:0", "--seed", std::to_string(kHostileGameSeed), "--color=never"};
+  host.input = hostInput;
+  host.screenFile = hostFolder + "/screen.txt";
+  pid_t hostPid = Start(host);
+  std::string code = AwaitJoinCode(host.screenFile);
+  std::string screen = ReadFile(host.screenFile);
+  size_t at = screen.find("Join with: vellumar --join=");
+  std::string address = screen.substr(at + 27);
+  address = address.substr(0, address.find_first_of("\r\n"));
+  SleepMicros(200000);
+  long before = ResidentKib(hostPid);
+  sockaddr_in to = Ipv4(address);
+  // All at once: each connects, then drips random bytes, one every 100 ms for 3 s, and reads
+  // whatever comes back; none may be welcomed.
+  std::vector<int> fds;
+  long long started = NowMicros();
+  for (int i = 0; i < connections; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    fds.push_back(fd);
+  }
+  long most = before, welcomed = 0, refused = 0, hellos = 0;
+  std::vector<std::string> received(fds.size());
+  for (int drip = 0; drip < 30; ++drip) {
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i] < 0) continue;
+      uint8_t byte = static_cast<uint8_t>(random());
+      if (send(fds[i], &byte, 1, MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != ENOTCONN) {
+        close(fds[i]);
+        fds[i] = -1;
+        continue;
+      }
+      char bytes[4096];
+      ssize_t got = recv(fds[i], bytes, sizeof bytes, MSG_DONTWAIT);
+      if (got > 0) received[i].append(bytes, static_cast<size_t>(got));
+      if (got == 0) {
+        close(fds[i]);
+        fds[i] = -1;
+      }
+    }
+    most = std::max(most, ResidentKib(hostPid));
+    SleepMicros(100000);
+  }
+  for (int& fd : fds)
+    if (fd >= 0) close(fd);
+  for (const std::string& bytes : received) {
+    if (bytes.size() >= 3 && bytes[0] == kTypeHello) ++hellos;
+    if (bytes.find(static_cast<char>(kTypeWelcome)) == 0) ++welcomed;
+    if (bytes.size() >= 3 && bytes[0] == kTypeRefused) ++refused;
+  }
+  double floodSeconds = static_cast<double>(NowMicros() - started) / 1e6;
+  long after = ResidentKib(hostPid);
+  bool alive = waitpid(hostPid, nullptr, WNOHANG) == 0;
+  // Then the real joiner plays the whole game (it tries again while its address must wait).
+  Launch joiner;
+  joiner.folder = joinerFolder;
+  joiner.args = {"--join=" + address};
+  joiner.input = joinerInput;
+  joiner.joinCode = code;
+  joiner.screenFile = joinerFolder + "/screen.txt";
+  pid_t joinerPid = Start(joiner);
+  int hostStatus = 0, joinerStatus = 0;
+  bool hostEnded = WaitExit(hostPid, kGameTimeoutMs, &hostStatus, nullptr);
+  bool joinerEnded = WaitExit(joinerPid, kGameTimeoutMs, &joinerStatus, nullptr);
+  if (!hostEnded) KillAndReap(hostPid);
+  if (!joinerEnded) KillAndReap(joinerPid);
+  close(hostInput);
+  close(joinerInput);
+  std::printf(
+      "   how: %zu TCP connections opened at once from 127.0.0.1, each dripping a random byte "
+      "every\n"
+      "   100 ms for 3 s and reading what comes back; the host's VmRSS from /proc before, at "
+      "most and after\n",
+      fds.size());
+  std::printf(
+      "   over %.1f s: HELLO first %ld, refused at once (\"Too many tries\" or a closed "
+      "slot) %ld, WELCOME %ld\n",
+      floodSeconds, hellos, refused, welcomed);
+  std::printf("   host memory: before %ld KiB, at most %ld KiB, after %ld KiB; alive: %s\n", before,
+              most, after, alive ? "yes" : "NO");
+  std::printf("   then the real joiner's whole game: host %s, joiner %s (expected exit %d)\n\n",
+              ExitText(hostStatus).c_str(), ExitText(joinerStatus).c_str(), scripts.exitCode);
+}
+
 // ---- Options and main -------------------------------------------------------------------------
 
 struct Options {
@@ -2111,9 +2215,10 @@ struct Options {
   long hostile = kDefaultHostile;
   long hostileInGame = kDefaultHostileInGame;
   uint64_t seed = kDefaultBenchSeed;
-  std::string only = "echo,echo-tcp,cpu,watchers,soak,hostile";
+  std::string only = "echo,echo-tcp,cpu,watchers,soak,hostile,flood";
   std::string keep = "two-screens-mismatches";
   int faultGames = 1000;
+  int floodConnections = 1000;
   int faultSeconds = 3600;
 };
 
@@ -2152,6 +2257,8 @@ Options ParseOptions(int argc, char** argv) {
       options.only = next();
     else if (arg == "--keep")
       options.keep = next();
+    else if (arg == "--flood")
+      options.floodConnections = std::stoi(next());
     else if (arg == "--fault-games")
       options.faultGames = std::stoi(next());
     else if (arg == "--fault-seconds")
@@ -2195,6 +2302,8 @@ int main(int argc, char** argv) {
     MeasureHostile(options.hostile, options.hostileInGame, random, gTempRoot);
   std::fflush(stdout);
   if (Wanted(options, "watchers")) MeasureWatchers(options.cpuRuns, random, gTempRoot);
+  std::fflush(stdout);
+  if (Wanted(options, "flood")) MeasureFlood(options.floodConnections, random, gTempRoot);
   std::fflush(stdout);
   if (Wanted(options, "faults"))
     MeasureFaults(options.faultGames, options.faultSeconds, random, gTempRoot, options.keep);
