@@ -322,7 +322,8 @@ void SendToRemote(const char* bytes, size_t length) {
 }
 
 // What the watchers' screen was given since it was last sent to them, and when that was.
-uint8_t watchPending[kMaxPayload];
+constexpr size_t kWatchPendingCapacity = 1 << 17;
+uint8_t watchPending[kWatchPendingCapacity];
 size_t watchPendingLength;
 long lastWatchPush;
 
@@ -330,8 +331,14 @@ long lastWatchPush;
 void PushToWatchers() {
   if (watchPendingLength == 0) return;
   for (Watcher& watcher : watchers) {
-    QueueToWatcher(watcher, watchPending, watchPendingLength);
-    FlushToWatcher(watcher);
+    for (size_t sent = 0; sent < watchPendingLength && watcher.link.fd >= 0 && !watcher.leaving;) {
+      size_t chunk = watchPendingLength - sent < static_cast<size_t>(kMaxPayload)
+                         ? watchPendingLength - sent
+                         : kMaxPayload;
+      QueueToWatcher(watcher, watchPending + sent, chunk);
+      sent += chunk;
+    }
+    FlushToWatcher(watcher);  // the whole stretch in one send, as far as the socket takes it
   }
   watchPendingLength = 0;
   lastWatchPush = NowMs();
