@@ -33,6 +33,8 @@ constexpr int kMostWatchers = 8;
 // A watcher this far behind cannot keep up: it is told so and dropped, never waited for.
 constexpr size_t kWatcherBacklog = 1 << 18;
 constexpr long kWatchGatherMs = 100;  // the watchers' screen is sent at least this far apart
+// A watcher let go has this long to read what it was sent and why it goes.
+constexpr long kWatcherLeaveMs = 10000;
 // One try of a code a second from each address: a wrong or malformed proof makes its address
 // wait this long before the next handshake; the latest addresses are kept.
 constexpr long kTryGapMs = 1000;
@@ -258,7 +260,7 @@ void LetWatcherGo(Watcher& watcher, const char* line) {
     return;
   }
   watcher.leaving = true;
-  watcher.leaveBy = NowMs() + kByeMs;
+  watcher.leaveBy = NowMs() + kWatcherLeaveMs;
   ++watchersCameOrWent;
 }
 
