@@ -123,16 +123,23 @@ void PutOneRemote(RemoteScreen& screen, const char* bytes, size_t length) {
     screen.sink(bytes, length);
     return;
   }
-  std::memcpy(screen.buffer + screen.length, bytes, length);
+  // Most writes are one byte: copied here, without a call.
+  if (length == 1)
+    screen.buffer[screen.length] = bytes[0];
+  else
+    std::memcpy(screen.buffer + screen.length, bytes, length);
   screen.length += length;
 }
 
+uint8_t attachedRemotes;  // the bits of the remote screens attached
+
 bool WritesRemoteAt(int index) {
-  return remotes[index].attached && (writeMask & RemoteBit(index)) != 0;
+  return (writeMask & attachedRemotes & RemoteBit(index)) != 0;
 }
 
-// To every remote screen written to now.
-void PutRemote(const char* bytes, size_t length) {
+// To every remote screen written to now; kept out of line, so that the local screen's write
+// of a byte stays as small as it was with one screen.
+[[gnu::noinline]] void PutRemote(const char* bytes, size_t length) {
   for (int index = 0; index < kRemoteScreens; ++index)
     if (WritesRemoteAt(index)) PutOneRemote(remotes[index], bytes, length);
 }
@@ -141,9 +148,7 @@ bool WritesLocal() {
   return (writeMask & kLocalScreen) != 0;
 }
 bool WritesRemote() {
-  for (int index = 0; index < kRemoteScreens; ++index)
-    if (WritesRemoteAt(index)) return true;
-  return false;
+  return (writeMask & attachedRemotes) != 0;
 }
 
 // To every screen written to now.
@@ -171,6 +176,21 @@ int ColourSequence(int text, int back, char* out) {
   return used;
 }
 
+// The remote screens' colours brought in line; sequence holds length bytes of the sequence
+// already made for the local screen, or is made here.
+[[gnu::noinline]] void EmitRemoteColours(char* sequence, int length) {
+  for (int index = 0; index < kRemoteScreens; ++index) {
+    RemoteScreen& screen = remotes[index];
+    if (!WritesRemoteAt(index) || !screen.colour ||
+        (screen.emittedText == textColour && screen.emittedBack == backColour))
+      continue;
+    if (length == 0) length = ColourSequence(textColour, backColour, sequence);
+    PutOneRemote(screen, sequence, static_cast<size_t>(length));
+    screen.emittedText = textColour;
+    screen.emittedBack = backColour;
+  }
+}
+
 // Brings each written screen's colours in line with the current attribute before visible text.
 void EmitColours() {
   char sequence[kColourSequenceCapacity];
@@ -185,16 +205,7 @@ void EmitColours() {
       TermSetResetSequence(kResetSequence);
     }
   }
-  for (int index = 0; index < kRemoteScreens; ++index) {
-    RemoteScreen& screen = remotes[index];
-    if (!WritesRemoteAt(index) || !screen.colour ||
-        (screen.emittedText == textColour && screen.emittedBack == backColour))
-      continue;
-    if (length == 0) length = ColourSequence(textColour, backColour, sequence);
-    PutOneRemote(screen, sequence, static_cast<size_t>(length));
-    screen.emittedText = textColour;
-    screen.emittedBack = backColour;
-  }
+  if (WritesRemote()) EmitRemoteColours(sequence, length);
 }
 
 // Measures the character at text[0]: returns the bytes it takes and sets printable when
@@ -528,16 +539,20 @@ void ConWriteBytes(const uint8_t* text, int length, int width) {
     return;
   }
   EmitColours();
+  // Runs of printable glyphs leave in one write each; what is not printable shows as '?'.
+  int run = 0;  // where the run being gathered begins
   for (int i = 0; i < length;) {
     bool printable;
     int step = NextGlyph(text + i, length - i, &printable);
-    if (printable) {
-      PutRaw(reinterpret_cast<const char*>(text + i), static_cast<size_t>(step));
-    } else {
+    if (!printable) {
+      if (i > run) PutRaw(reinterpret_cast<const char*>(text + run), static_cast<size_t>(i - run));
       PutByte('?');
+      run = i + step;
     }
     i += step;
   }
+  if (length > run)
+    PutRaw(reinterpret_cast<const char*>(text + run), static_cast<size_t>(length - run));
 }
 
 int SafeText(const uint8_t* text, int length, char* out, int capacity) {
@@ -689,6 +704,8 @@ void AttachAt(int index, void (*sink)(const char*, size_t), bool colour, bool cl
               bool terminal) {
   RemoteScreen& screen = remotes[index];
   screen.attached = sink != nullptr;
+  attachedRemotes = static_cast<uint8_t>(screen.attached ? attachedRemotes | RemoteBit(index)
+                                                         : attachedRemotes & ~RemoteBit(index));
   screen.sink = sink;
   screen.length = 0;
   screen.colour = colour;
