@@ -880,6 +880,14 @@ bool KillIfWaiting(pid_t joiner, rusage* usage, const std::atomic<long>* inFligh
 // Plays one game: host in folder/host (recording when record is set), joiner in folder/joiner,
 // both reading their scripts from pipes. killAtMs are moments (from the start) at which the
 // joiner is killed if it waits for the host, and a new one started on the same input.
+// Whether a joiner's screen ends while it joins again: its last line about the connection is
+// that it was lost, with no "Joined again." after it.
+bool IsRejoining(const std::string& screen) {
+  size_t lost = screen.rfind("The connection to the host was lost");
+  if (lost == std::string::npos) return false;
+  return screen.find("Joined again.", lost) == std::string::npos;
+}
+
 // With net, over TCP between its test hosts, under its faults, with watchers.
 Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder, bool record,
                    std::vector<double> killAtMs = {}, NetFaults* net = nullptr) {
@@ -1013,7 +1021,11 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
       ++nextKill;
       rusage gone;
       bool killed = false;
-      for (int attempt = 0; attempt < kKillAttempts && !killed; ++attempt) {
+      // A joiner joining again holds the answer it gave on the lost connection, to give it again
+      // when asked again: killed then, that answer would go with it (a person would type it
+      // again; the script cannot).
+      bool rejoining = hosts != nullptr && IsRejoining(ReadFile(joiner.screenFile));
+      for (int attempt = 0; attempt < kKillAttempts && !killed && !rejoining; ++attempt) {
         killed = KillIfWaiting(joinerPid, &gone, hosts != nullptr ? &delay.inFlight : nullptr);
         if (!killed) SleepMicros(kKillRetryMicros);
       }
