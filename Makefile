@@ -91,6 +91,7 @@ bench-network:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar vellumar_two_screens_bench
 	./$(BUILD)/vellumar_two_screens_bench $(abspath $(BUILD))/vellumar --only echo-tcp,watchers,faults $(NETWORK_ARGS)
+	bench/dead_peer.sh $(abspath $(BUILD))/vellumar 20
 
 # Keys a person types in a whole game against the computer: KEYS_GAMES games (default 40).
 bench-keys:
