@@ -11,7 +11,7 @@ PREFIX_PATH = $(abspath $(PREFIX))
 # build, never in a home folder.
 SCRATCH_STATE = XDG_STATE_HOME=$(abspath $(BUILD))/scratch-state
 
-.PHONY: play build test install uninstall soak fuzz bench bench-solo bench-two-screens bench-keys bench-blunders bench-start bench-keep clean format
+.PHONY: play build test install uninstall soak fuzz bench bench-solo bench-two-screens bench-network bench-keys bench-blunders bench-start bench-keep clean format
 
 # The game as players get it: optimised and unchecked, even in a folder a checked build used.
 build:
@@ -85,7 +85,16 @@ bench-solo:
 bench-two-screens:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target vellumar vellumar_two_screens_bench
-	$(SCRATCH_STATE) ./$(BUILD)/vellumar_two_screens_bench ./$(BUILD)/vellumar $(TWO_SCREENS_ARGS)
+	$(SCRATCH_STATE) ./$(BUILD)/vellumar_two_screens_bench $(abspath $(BUILD))/vellumar $(TWO_SCREENS_ARGS)
+
+# Two screens across a network (as root: it makes network namespaces of its own): the echo over
+# loopback TCP, the host's CPU with 8 watchers, and scripted games under loss, delay, partitions
+# and killed joiners and watchers (NETWORK_ARGS, e.g. "--fault-games 50 --fault-seconds 1800").
+bench-network:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMAR_CHECKED=OFF -DVELLUMAR_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target vellumar vellumar_two_screens_bench
+	$(SCRATCH_STATE) ./$(BUILD)/vellumar_two_screens_bench $(abspath $(BUILD))/vellumar --only echo-tcp,watchers,faults $(NETWORK_ARGS)
+	$(SCRATCH_STATE) bench/dead_peer.sh $(abspath $(BUILD))/vellumar 20
 
 # Watched games of the computer read as a person reads them: keys pressed for nothing and mana
 # burns, forced by a payment or chosen (BLUNDER_GAMES from BLUNDER_SEED, 200 from 600001).

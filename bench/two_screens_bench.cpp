@@ -4,11 +4,14 @@
 //                              [--hostile N] [--hostile-in-game N] [--seed N] [--only LIST]
 //                              [--keep DIR]
 // GAME is the game binary (default: vellumar beside this program). LIST is a comma list of
-// echo, cpu, soak, hostile. Mismatches of the rejoin soak are kept under DIR (default
+// echo, echo-tcp, cpu, watchers, soak, hostile, flood, faults (faults only when named: it needs
+// root for its network namespaces; --fault-games N, --fault-seconds S bound it). Mismatches of the
+// rejoin soak are kept under DIR (default
 // ./two-screens-mismatches).
 //
 //   echo     a key the menu does not know, typed at the joiner's pseudo-terminal, until the menu's
-//            prompt is read back from it: median, p90, p99 in microseconds (goal: median 1 ms)
+//            prompt is read back from it: median, p90, p99 in microseconds (goal: median 1 ms);
+//            echo-tcp the same over loopback TCP
 //   cpu      user+system CPU of a whole seeded game of passes, host and joiner on pipes, against
 //            the same game hot-seat in one process, runs interleaved (goal: at most 1.2 times)
 //   soak     games in which the joiner is killed while it waits for the host and a new one joins
@@ -24,11 +27,15 @@
 // end, the host says '0' to another game). The answers are found once per seed by playing the
 // game hot-seat and reading its questions; the same answers, split by player, then feed host and
 // joiner on pipes, and the hot-seat game its whole script in one.
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sodium.h>
 #include <stdlib.h>
@@ -48,6 +55,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -112,8 +120,15 @@ constexpr long kFirstGameSeed = 1000;  // soak game i plays seed kFirstGameSeed 
 constexpr long kCpuGameSeed = 7;
 constexpr long kEchoGameSeed = 7;
 constexpr long kHostileGameSeed = 11;
-constexpr int kMaxAnswers = 50000;         // questions of one game before it is called stuck
-constexpr int kGameTimeoutMs = 60000;      // one whole game, any mode
+constexpr int kMaxAnswers = 50000;             // questions of one game before it is called stuck
+constexpr int kGameTimeoutMs = 60000;          // one whole game, any mode
+constexpr int kNetGameTimeoutMs = 900000;      // one whole game under network faults
+constexpr int kByeWaitMs = 5000;               // a watcher's end after the host's
+constexpr double kJoinedByMs = 2000;           // the joiner has joined by then, faults or not
+constexpr long kInFlightSettleMicros = 50000;  // the delay line has seen what was sent by then
+constexpr int kMostSeatRetries = 40;           // joiners told the seat is taken, one game
+constexpr int kRetryJoinMs = 1000;
+constexpr char kSeatTakenLine[] = "The seat is taken";
 constexpr int kQuestionTimeoutMs = 10000;  // the game's silence before it is called stuck
 constexpr int kJoinCodeTimeoutMs = 10000;  // the host's first lines
 constexpr int kEchoSampleTimeoutMs = 2000;
@@ -139,12 +154,11 @@ constexpr uint8_t kTypeWelcome = 3;
 constexpr uint8_t kTypeRefused = 4;
 constexpr uint8_t kFirstUnknownType = 13;
 constexpr int kFrameHeader = 3;
-constexpr int kHelloPayload = 33;
-constexpr int kNonceSize = 32;
-constexpr int kProofPayload = 65;
+constexpr int kHelloPayload = 97;          // the version, the session nonce, two points
+constexpr int kProofPayload = 90;          // kind, flags, point, proof, stream header
 constexpr int kReplyWaitMs = 3000;         // a refusal or a close, after the peer stops
 constexpr int kSilentDropBoundMs = 15000;  // the host drops a silent peer after 10 s
-constexpr int kSilentPeers = 4;            // as many as the host serves handshakes at once
+constexpr int kSilentPeers = 8;            // as many as the host serves handshakes at once
 constexpr int kOverLimitPeers = 3;
 constexpr int kRandomBytesMax = 1024;
 
@@ -202,10 +216,15 @@ int RemoveEntry(const std::string& path) {
   return unlink(path.c_str());
 }
 
+std::vector<std::string> gNamespaces;  // network namespaces made and not yet removed
+
 void CleanUp() {
   KillAllChildren();
   if (!gTempRoot.empty()) RemoveEntry(gTempRoot);
   gTempRoot.clear();
+  for (const std::string& name : gNamespaces)
+    if (std::system(("ip netns del " + name + " >/dev/null 2>&1").c_str()) != 0) continue;
+  gNamespaces.clear();
 }
 
 void OnSignal(int) {
@@ -285,7 +304,18 @@ struct Launch {
   int output = -1;                // becomes standard output, or the screen file when -1
   std::string screenFile;         // standard output and error go here when output is -1
   std::string joinCode;           // VELLUMAR_JOIN_CODE when not empty
+  std::string watchCode;          // VELLUMAR_WATCH_CODE when not empty
+  std::string netns;              // the network namespace it runs in, when not empty
 };
+
+// Enters the network namespace name (in this thread, or in a child before exec).
+bool EnterNamespace(const std::string& name) {
+  int space = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (space < 0) return false;
+  bool entered = setns(space, CLONE_NEWNET) == 0;
+  close(space);
+  return entered;
+}
 
 std::string gGame;  // the game binary
 
@@ -301,6 +331,8 @@ pid_t Start(const Launch& launch) {
     dup2(output, 1);
     dup2(output, 2);
     if (!launch.joinCode.empty()) setenv("VELLUMAR_JOIN_CODE", launch.joinCode.c_str(), 1);
+    if (!launch.watchCode.empty()) setenv("VELLUMAR_WATCH_CODE", launch.watchCode.c_str(), 1);
+    if (!launch.netns.empty() && !EnterNamespace(launch.netns)) _exit(125);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(gGame.c_str()));
     for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -559,6 +591,233 @@ Scripts FindAnswers(long seed, const std::string& folder) {
   return scripts;
 }
 
+// ---- Test hosts and network faults -------------------------------------------------------------
+
+// Two network namespaces of this run's own joined by a veth pair, the host's at 10.201.N.1 and
+// the joiner's at 10.201.N.2; an nftables table in the joiner's drops a share of the packets on
+// the veth (loss) or all of them (a partition). Nothing leaves the machine.
+struct TestHosts {
+  std::string host, joiner, hostIp, link;
+  bool ok = false;
+};
+
+bool Shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool Nft(const TestHosts& hosts, const std::string& command) {
+  return Shell("ip netns exec " + hosts.joiner + " nft " + command);
+}
+
+TestHosts MakeTestHosts(int index) {
+  TestHosts hosts;
+  std::string id = std::to_string(getpid()) + "-" + std::to_string(index);
+  hosts.host = "vlmb-h" + id;
+  hosts.joiner = "vlmb-j" + id;
+  std::string prefix = "10.201." + std::to_string((getpid() + index) % 250) + ".";
+  hosts.hostIp = prefix + "1";
+  std::string hostLink = "vbh" + std::to_string(getpid() % 100000) + std::to_string(index);
+  hosts.link = "vbj" + std::to_string(getpid() % 100000) + std::to_string(index);
+  const std::string steps[] = {
+      "ip netns add " + hosts.host,
+      "ip netns add " + hosts.joiner,
+      "ip link add " + hostLink + " netns " + hosts.host + " type veth peer name " + hosts.link +
+          " netns " + hosts.joiner,
+      "ip -n " + hosts.host + " addr add " + prefix + "1/24 dev " + hostLink,
+      "ip -n " + hosts.joiner + " addr add " + prefix + "2/24 dev " + hosts.link,
+      "ip -n " + hosts.host + " link set " + hostLink + " up",
+      "ip -n " + hosts.joiner + " link set " + hosts.link + " up",
+      "ip -n " + hosts.host + " link set lo up",
+      "ip -n " + hosts.joiner + " link set lo up",
+  };
+  gNamespaces = {hosts.host, hosts.joiner};
+  for (const std::string& step : steps)
+    if (!Shell(step)) return hosts;
+  hosts.ok = Nft(hosts, "add table inet vellumar");
+  for (const char* chain : {"lossin", "lossout", "cutin", "cutout"}) {
+    bool in = std::string(chain).substr(std::string(chain).size() - 2) == "in";
+    std::string hook = in ? "input" : "output";
+    hosts.ok = hosts.ok &&
+               Nft(hosts, "'add chain inet vellumar " + std::string(chain) +
+                              " { type filter hook " + hook + " priority 0; policy accept; }'");
+  }
+  return hosts;
+}
+
+void DropTestHosts(const TestHosts& hosts) {
+  Shell("ip netns del " + hosts.host);
+  Shell("ip netns del " + hosts.joiner);
+  gNamespaces.clear();
+}
+
+// Drops permille of the packets each way on the joiner's link (0: none).
+bool SetLoss(const TestHosts& hosts, int permille) {
+  bool done = Nft(hosts, "flush chain inet vellumar lossin") &&
+              Nft(hosts, "flush chain inet vellumar lossout");
+  if (permille == 0 || !done) return done;
+  std::string share = " numgen random mod 1000 < " + std::to_string(permille) + " drop";
+  return Nft(hosts, "'add rule inet vellumar lossin iifname " + hosts.link + share + "'") &&
+         Nft(hosts, "'add rule inet vellumar lossout oifname " + hosts.link + share + "'");
+}
+
+// Cuts the joiner's link both ways, or lets it pass again.
+bool SetPartition(const TestHosts& hosts, bool cut) {
+  if (!cut)
+    return Nft(hosts, "flush chain inet vellumar cutin") &&
+           Nft(hosts, "flush chain inet vellumar cutout");
+  return Nft(hosts, "add rule inet vellumar cutin iifname " + hosts.link + " drop") &&
+         Nft(hosts, "add rule inet vellumar cutout oifname " + hosts.link + " drop");
+}
+
+// A delay line for the joiner, in its namespace: it listens on that namespace's loopback, and
+// what each side sends reaches the other delayMs later, in order. A host side that dies (seen by
+// the keep-alive, as the game's own sockets see it) closes the joiner's side too.
+struct DelayLine {
+  std::string joinerSpace, hostAddress;  // where it runs, where the host listens
+  int delayMs = 0;
+  std::atomic<int> port{0};
+  std::atomic<long> inFlight{0};  // bytes from the joiner not yet acknowledged by the host
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+void KeepAliveLike(int fd) {
+  int on = 1, idle = 5, gap = 2, probes = 4;
+  unsigned int unacked = 14000;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &gap, sizeof gap);
+  setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+  setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &unacked, sizeof unacked);
+}
+
+sockaddr_in Ipv4(const std::string& address) {
+  sockaddr_in to{};
+  size_t colon = address.rfind(':');
+  to.sin_family = AF_INET;
+  inet_pton(AF_INET, address.substr(0, colon).c_str(), &to.sin_addr);
+  to.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
+  return to;
+}
+
+void RunDelayLine(DelayLine* line) {
+  if (!EnterNamespace(line->joinerSpace)) {
+    line->port = -1;
+    return;
+  }
+  int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in here = Ipv4("127.0.0.1:0");
+  socklen_t size = sizeof here;
+  if (bind(listening, reinterpret_cast<sockaddr*>(&here), size) != 0 || listen(listening, 4) != 0) {
+    line->port = -1;
+    return;
+  }
+  getsockname(listening, reinterpret_cast<sockaddr*>(&here), &size);
+  line->port = ntohs(here.sin_port);
+  // One joiner's connection and the host's for it, with the bytes on their way to each. An end
+  // that closes has what it sent delivered first, as a closed socket's are, then the pair goes.
+  struct Pair {
+    int ends[2] = {-1, -1};  // the joiner's, the host's
+    bool open[2] = {true, true};
+    std::deque<std::pair<long long, std::string>> queued[2];  // bytes for end i, and when due
+  };
+  std::vector<Pair> pairs;
+  auto closePair = [](Pair& pair) {
+    for (int& fd : pair.ends) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
+  };
+  while (!line->stop) {
+    long long now = NowMicros();
+    int waitMs = 20;
+    std::vector<pollfd> fds = {{listening, POLLIN, 0}};
+    for (Pair& pair : pairs) {
+      for (int i = 0; i < 2; ++i) {
+        fds.push_back({pair.open[i] ? pair.ends[i] : -1, POLLIN, 0});
+        if (!pair.queued[i].empty())
+          waitMs = std::min<int>(waitMs, static_cast<int>(std::max<long long>(
+                                             0, (pair.queued[i].front().first - now) / 1000)));
+      }
+    }
+    poll(fds.data(), fds.size(), waitMs);
+    if ((fds[0].revents & POLLIN) != 0) {  // the joiner joins (again): a fresh pair
+      Pair pair;
+      pair.ends[0] = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+      pair.ends[1] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      KeepAliveLike(pair.ends[1]);
+      sockaddr_in to = Ipv4(line->hostAddress);
+      if (pair.ends[0] >= 0 &&
+          connect(pair.ends[1], reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        pairs.push_back(std::move(pair));
+      } else {
+        closePair(pair);
+      }
+    }
+    for (size_t p = 0; p < pairs.size() && 1 + 2 * p + 1 < fds.size(); ++p) {
+      Pair& pair = pairs[p];
+      for (int from = 0; from < 2; ++from) {
+        if (!pair.open[from] || fds[1 + 2 * p + from].revents == 0) continue;
+        char bytes[65536];
+        ssize_t got = recv(pair.ends[from], bytes, sizeof bytes, 0);
+        if (got <= 0) {
+          pair.open[from] = false;
+          continue;
+        }
+        long long due = NowMicros() + static_cast<long long>(line->delayMs) * 1000;
+        pair.queued[1 - from].push_back({due, std::string(bytes, static_cast<size_t>(got))});
+      }
+    }
+    now = NowMicros();
+    for (Pair& pair : pairs) {
+      for (int to = 0; to < 2; ++to) {
+        while (pair.ends[to] >= 0 && !pair.queued[to].empty() &&
+               pair.queued[to].front().first <= now) {
+          const std::string& bytes = pair.queued[to].front().second;
+          if (!WriteAll(pair.ends[to], bytes.data(), bytes.size())) {
+            pair.open[to] = false;
+            pair.queued[to].clear();
+            break;
+          }
+          pair.queued[to].pop_front();
+        }
+      }
+      // A side that closed, with all it sent delivered: the pair goes.
+      bool drained =
+          (!pair.open[0] && pair.queued[1].empty()) || (!pair.open[1] && pair.queued[0].empty());
+      if (drained) closePair(pair);
+    }
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                               [](const Pair& pair) { return pair.ends[0] < 0; }),
+                pairs.end());
+    long held = 0;
+    for (const Pair& pair : pairs) {
+      for (const auto& piece : pair.queued[1]) held += static_cast<long>(piece.second.size());
+      int unacknowledged = 0;
+      if (pair.ends[1] >= 0 && ioctl(pair.ends[1], TIOCOUTQ, &unacknowledged) == 0)
+        held += unacknowledged;
+    }
+    line->inFlight = held;
+  }
+  for (Pair& pair : pairs) closePair(pair);
+  close(listening);
+}
+
+// The faults of one game over TCP between test hosts: loss for the whole game, a partition at
+// a moment, a delay line for the joiner, watchers killed at moments and started again.
+struct NetFaults {
+  const TestHosts* hosts = nullptr;  // none: this machine's loopback, with no faults
+  int watchers = 1;                  // watching from the start
+  int lossPermille = 0;
+  double partitionAtMs = -1, partitionMs = 0;
+  int delayMs = 0;
+  std::vector<double> watcherKillAtMs;
+  // What happened.
+  bool partitioned = false, healed = false;
+  int watchersStarted = 0, watchersEndedWell = 0, watchersKilled = 0;
+};
+
 // ---- Scripted games on pipes ------------------------------------------------------------------
 
 // One game's processes and what they left.
@@ -567,10 +826,11 @@ struct Played {
   int hostStatus = 0;
   int joinerStatus = 0;  // of the last joiner
   rusage hostUsage{};
-  rusage joinerUsage{};  // of the last joiner
-  double wallMs = 0;     // from the host's start to the last exit
-  int kills = 0;         // joiners killed while they waited for the host
-  int skippedKills = 0;  // kill moments at which the joiner was not waiting
+  rusage joinerUsage{};      // of the last joiner
+  double wallMs = 0;         // from the host's start to the last exit
+  int kills = 0;             // joiners killed while they waited for the host
+  int skippedKills = 0;      // kill moments at which the joiner was not waiting
+  int seatTakenRetries = 0;  // joiners started again after "the seat is taken"
 };
 
 // The socket's path for a game in folder (kept short: a Unix socket's path is limited).
@@ -593,7 +853,7 @@ char StateOf(pid_t pid) {
 
 // Stops the joiner and kills it only if it was blocked in poll/ppoll (waiting for the host, so
 // holding no key it has read and not sent); otherwise lets it go on. True when it was killed.
-bool KillIfWaiting(pid_t joiner, rusage* usage) {
+bool KillIfWaiting(pid_t joiner, rusage* usage, const std::atomic<long>* inFlight = nullptr) {
   if (kill(joiner, SIGSTOP) != 0) return false;
   long long deadline = NowMicros() + static_cast<long long>(kStopTimeoutMs) * 1000;
   char state = StateOf(joiner);
@@ -602,6 +862,13 @@ bool KillIfWaiting(pid_t joiner, rusage* usage) {
     state = StateOf(joiner);
   }
   long call = (state == 'T' || state == 't') ? SyscallOf(joiner) : -1;
+  // Over a network, sent is not yet delivered: an answer still on its way to the host (in the
+  // delay line or unacknowledged on its link) would die with the joiner, whose stand-in reads
+  // on from the same input; a person would type it again, the script cannot. Not then.
+  if (inFlight != nullptr && (call == kSyscallPoll || call == kSyscallPpoll)) {
+    SleepMicros(kInFlightSettleMicros);
+    if (inFlight->load() != 0) call = -1;
+  }
   if (call == kSyscallPoll || call == kSyscallPpoll) {
     KillAndReap(joiner, usage);
     return true;
@@ -613,8 +880,17 @@ bool KillIfWaiting(pid_t joiner, rusage* usage) {
 // Plays one game: host in folder/host (recording when record is set), joiner in folder/joiner,
 // both reading their scripts from pipes. killAtMs are moments (from the start) at which the
 // joiner is killed if it waits for the host, and a new one started on the same input.
+// Whether a joiner's screen ends while it joins again: its last line about the connection is
+// that it was lost, with no "Joined again." after it.
+bool IsRejoining(const std::string& screen) {
+  size_t lost = screen.rfind("The connection to the host was lost");
+  if (lost == std::string::npos) return false;
+  return screen.find("Joined again.", lost) == std::string::npos;
+}
+
+// With net, over TCP between its test hosts, under its faults, with watchers.
 Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder, bool record,
-                   std::vector<double> killAtMs = {}) {
+                   std::vector<double> killAtMs = {}, NetFaults* net = nullptr) {
   Played played;
   std::string hostFolder = MakeFolder(folder + "/host");
   std::string joinerFolder = MakeFolder(folder + "/joiner");
@@ -622,7 +898,12 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
   int joinerInput = ScriptPipe(scripts.joiner);
   Launch host;
   host.folder = hostFolder;
-  host.args = {"--host=" + SocketIn(folder), "--seed", std::to_string(seed), "--color=never"};
+  const TestHosts* hosts = net != nullptr ? net->hosts : nullptr;
+  std::string listenAt = net == nullptr     ? SocketIn(folder)
+                         : hosts != nullptr ? hosts->hostIp + ":0"
+                                            : ":0";
+  host.args = {"--host=" + listenAt, "--seed", std::to_string(seed), "--color=never"};
+  if (hosts != nullptr) host.netns = hosts->host;
   if (record) {
     host.args.push_back("--record");
     host.args.push_back("record.txt");
@@ -636,6 +917,51 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
   joiner.args = {"--join=" + SocketIn(folder)};
   joiner.input = joinerInput;
   joiner.joinCode = AwaitJoinCode(host.screenFile);
+  DelayLine delay;
+  Launch watcher;
+  std::vector<pid_t> watchers;
+  int watcherInput = -1;
+  auto startWatcher = [&]() {
+    ++net->watchersStarted;
+    watcher.screenFile = joinerFolder + "/watcher" + std::to_string(net->watchersStarted) + ".txt";
+    watchers.push_back(Start(watcher));
+  };
+  if (net != nullptr) {
+    std::string screen = ReadFile(host.screenFile);
+    size_t at = screen.find("Join with: vellumar --join=");
+    std::string address = at == std::string::npos ? "" : screen.substr(at + 27);
+    address = address.substr(0, address.find_first_of("\r\n"));
+    if (hosts != nullptr) joiner.netns = hosts->joiner;
+    joiner.args = {"--join=" + address};
+    // Between test hosts the joiner always goes through the delay line (of 0 ms, maybe), which
+    // sees what is on its way to the host.
+    if (hosts != nullptr) {
+      delay.joinerSpace = hosts->joiner;
+      delay.hostAddress = address;
+      delay.delayMs = net->delayMs;
+      delay.thread = std::thread(RunDelayLine, &delay);
+      while (delay.port == 0) SleepMicros(1000);
+      if (delay.port < 0) Fail("the delay line cannot listen in the joiner's namespace");
+      joiner.args = {"--join=127.0.0.1:" + std::to_string(delay.port.load())};
+    }
+    if (hosts != nullptr) SetLoss(*hosts, net->lossPermille);
+    watcherInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    watcher.folder = joinerFolder;
+    watcher.input = watcherInput;
+    if (hosts != nullptr) watcher.netns = hosts->joiner;
+    watcher.args = {"--watch=" + address, "--color=never"};
+    at = screen.find("Watch code: ");
+    watcher.watchCode = at == std::string::npos ? "" : screen.substr(at + 12, 19);
+    for (int each = 0; each < net->watchers; ++each) startWatcher();
+    // The game waits for nobody, watchers included: they are all in before it starts.
+    std::string watching = "Watchers now: " + std::to_string(net->watchers) + ".";
+    long long until = NowMicros() + static_cast<long long>(kJoinCodeTimeoutMs) * 1000;
+    while (net->watchers > 0 && ReadFile(host.screenFile).find(watching) == std::string::npos &&
+           NowMicros() < until)
+      SleepMicros(1000);
+    std::sort(net->watcherKillAtMs.begin(), net->watcherKillAtMs.end());
+  }
+  size_t nextWatcherKill = 0;
   int incarnation = 0;
   auto startJoiner = [&]() {
     ++incarnation;
@@ -647,8 +973,24 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
   size_t nextKill = 0;
   bool hostDone = false, joinerDone = false;
   long long joinerEnded = 0;
-  long long deadline = started + static_cast<long long>(kGameTimeoutMs) * 1000;
+  long long deadline =
+      started + static_cast<long long>(net != nullptr ? kNetGameTimeoutMs : kGameTimeoutMs) * 1000;
   while ((!hostDone || !joinerDone) && NowMicros() < deadline) {
+    if (net != nullptr) {
+      double nowMs = static_cast<double>(NowMicros() - started) / 1000;
+      if (hosts != nullptr && !net->partitioned && net->partitionAtMs >= 0 &&
+          nowMs >= net->partitionAtMs)
+        net->partitioned = SetPartition(*hosts, true) || true;
+      if (net->partitioned && !net->healed && nowMs >= net->partitionAtMs + net->partitionMs)
+        net->healed = SetPartition(*hosts, false);
+      if (!hostDone && nextWatcherKill < net->watcherKillAtMs.size() &&
+          nowMs >= net->watcherKillAtMs[nextWatcherKill]) {
+        ++nextWatcherKill;
+        KillAndReap(watchers.back());
+        ++net->watchersKilled;
+        startWatcher();
+      }
+    }
     if (!hostDone && wait4(hostPid, &played.hostStatus, WNOHANG, &played.hostUsage) == hostPid) {
       hostDone = true;
       Forget(hostPid);
@@ -659,15 +1001,32 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
       joinerEnded = NowMicros();
       Forget(joinerPid);
     }
+    // A joiner started again while the host still holds the seat for the lost connection (it
+    // sees a dead link within 15 s) is told the seat is taken: as a person would, it is started
+    // again a moment later.
+    if (net != nullptr && joinerDone && !hostDone && played.seatTakenRetries < kMostSeatRetries &&
+        NowMicros() - joinerEnded > kRetryJoinMs * 1000LL &&
+        ReadFile(joiner.screenFile).find(kSeatTakenLine) != std::string::npos) {
+      ++played.seatTakenRetries;
+      joinerPid = startJoiner();
+      joinerDone = false;
+      continue;
+    }
     // A host left waiting for a joiner that ended by itself waits for good: the game is lost.
-    if (joinerDone && !hostDone && NowMicros() - joinerEnded > kHostAloneMs * 1000LL) break;
+    if (joinerDone && !hostDone && NowMicros() - joinerEnded > kHostAloneMs * 1000LL &&
+        (net == nullptr || ReadFile(joiner.screenFile).find(kSeatTakenLine) == std::string::npos))
+      break;
     double elapsedMs = static_cast<double>(NowMicros() - started) / 1000;
     if (!hostDone && !joinerDone && nextKill < killAtMs.size() && elapsedMs >= killAtMs[nextKill]) {
       ++nextKill;
       rusage gone;
       bool killed = false;
-      for (int attempt = 0; attempt < kKillAttempts && !killed; ++attempt) {
-        killed = KillIfWaiting(joinerPid, &gone);
+      // A joiner joining again holds the answer it gave on the lost connection, to give it again
+      // when asked again: killed then, that answer would go with it (a person would type it
+      // again; the script cannot).
+      bool rejoining = hosts != nullptr && IsRejoining(ReadFile(joiner.screenFile));
+      for (int attempt = 0; attempt < kKillAttempts && !killed && !rejoining; ++attempt) {
+        killed = KillIfWaiting(joinerPid, &gone, hosts != nullptr ? &delay.inFlight : nullptr);
         if (!killed) SleepMicros(kKillRetryMicros);
       }
       if (killed) {
@@ -683,6 +1042,22 @@ Played PlayOnPipes(const Scripts& scripts, long seed, const std::string& folder,
   played.finished = hostDone && joinerDone;
   if (!hostDone) played.hostStatus = KillAndReap(hostPid, &played.hostUsage);
   if (!joinerDone) played.joinerStatus = KillAndReap(joinerPid, &played.joinerUsage);
+  if (net != nullptr) {
+    if (net->partitioned && !net->healed) net->healed = SetPartition(*hosts, false);
+    // The watchers still there end with the host's goodbye; the killed ones were reaped.
+    for (pid_t each : watchers) {
+      int status = 0;
+      if (std::find(gChildren.begin(), gChildren.end(), each) == gChildren.end()) continue;
+      if (WaitExit(each, kByeWaitMs, &status, nullptr) && ExitedAs(status, 0))
+        ++net->watchersEndedWell;
+      else
+        KillAndReap(each);
+    }
+    close(watcherInput);
+    delay.stop = true;
+    if (delay.thread.joinable()) delay.thread.join();
+    if (hosts != nullptr) SetLoss(*hosts, 0);
+  }
   close(hostInput);
   close(joinerInput);
   unlink(SocketIn(folder).c_str());
@@ -771,20 +1146,32 @@ void TypeSteps(Terminal* terms[], int count, int which, const TypedStep (&steps)
   }
 }
 
-void MeasureEcho(int samples, const std::string& root) {
-  std::printf("1. Echo round trip at the joiner's terminal\n");
-  std::string folder = MakeFolder(root + "/echo");
+// What follows label on a screen, up to the line's end ("" when it is not there).
+std::string ShownAfter(const std::string& screen, const char* label) {
+  size_t at = screen.find(label);
+  if (at == std::string::npos) return "";
+  at += strlen(label);
+  return screen.substr(at, screen.find_first_of("\r\n", at) - at);
+}
+
+// The echo over a Unix socket in a folder of the run, or over loopback TCP (tcp).
+void MeasureEcho(int samples, const std::string& root, bool tcp) {
+  std::printf("1. Echo round trip at the joiner's terminal, over %s\n",
+              tcp ? "loopback TCP" : "a Unix socket");
+  std::string folder = MakeFolder(root + (tcp ? "/echo-tcp" : "/echo"));
   std::string hostFolder = MakeFolder(folder + "/host");
   std::string joinerFolder = MakeFolder(folder + "/joiner");
+  std::string listenAt = tcp ? ":0" : SocketIn(folder);
   Terminal host = StartOnTerminal(
-      hostFolder,
-      {"--host=" + SocketIn(folder), "--seed", std::to_string(kEchoGameSeed), "--color=never"}, "");
+      hostFolder, {"--host=" + listenAt, "--seed", std::to_string(kEchoGameSeed), "--color=never"},
+      "");
   Terminal* alone[] = {&host};
   if (!AwaitText(alone, 1, 0, "Waiting for player 1", kJoinCodeTimeoutMs))
     Fail("the host on a terminal wrote no join code");
-  size_t at = host.screen.find(kJoinCodeLine) + strlen(kJoinCodeLine);
-  std::string code = host.screen.substr(at, host.screen.find_first_of("\r\n", at) - at);
-  Terminal joiner = StartOnTerminal(joinerFolder, {"--join=" + SocketIn(folder)}, code);
+  std::string code = ShownAfter(host.screen, kJoinCodeLine);
+  std::string address = ShownAfter(host.screen, "Join with: vellumar --join=");
+  if (address.empty()) address = listenAt;
+  Terminal joiner = StartOnTerminal(joinerFolder, {"--join=" + address}, code);
   Terminal* both[] = {&host, &joiner};
   TypeSteps(both, 2, 0, kHostTitleAndSetUp);
   TypeSteps(both, 2, 1, kJoinerSetUp);
@@ -910,18 +1297,40 @@ std::string LastJoinerScreen(const std::string& folder) {
   return "";
 }
 
-// What of a game must not move when the joiner is killed and joins again.
-std::vector<std::pair<std::string, std::string>> Outcome(const std::string& folder) {
+// A screen without the lines about the connection, which a network's faults add where they
+// happen: the host's about the seat and the watchers, the joiner's about joining again.
+std::string WithoutConnectionNotes(const std::string& screen) {
+  static const char* const kNotes[] = {"Player 1's terminal has gone",
+                                       "Player 1 has joined.",
+                                       "Watchers now: ",
+                                       "The connection to the host was lost",
+                                       "Joined again.",
+                                       "The host does not answer yet"};
+  std::string kept;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    bool note = line.empty();
+    for (const char* each : kNotes) note = note || line.rfind(each, 0) == 0;
+    if (!note) kept += line + "\n";
+  }
+  return kept;
+}
+
+// What of a game must not move when the joiner is killed and joins again (with notesAside, the
+// screens' tails without the connection's lines and blank ones).
+std::vector<std::pair<std::string, std::string>> Outcome(const std::string& folder,
+                                                         bool notesAside = false) {
+  auto tail = [&](const std::string& screen) {
+    return LastLines(notesAside ? WithoutConnectionNotes(screen) : screen, kScreenTailLines);
+  };
   return {
       {"record", ReadFile(folder + "/host/record.txt")},
       {"host auto1.dec", ReadFile(folder + "/host/auto1.dec")},
       {"host auto2.dec", ReadFile(folder + "/host/auto2.dec")},
       {"joiner auto1.dec", ReadFile(folder + "/joiner/auto1.dec")},
       {"joiner auto2.dec", ReadFile(folder + "/joiner/auto2.dec")},
-      {"host screen's last lines",
-       LastLines(ReadFile(folder + "/host/screen.txt"), kScreenTailLines)},
-      {"joiner screen's last lines",
-       LastLines(LastJoinerScreen(folder + "/joiner"), kScreenTailLines)},
+      {"host screen's last lines", tail(ReadFile(folder + "/host/screen.txt"))},
+      {"joiner screen's last lines", tail(LastJoinerScreen(folder + "/joiner"))},
   };
 }
 
@@ -1053,11 +1462,11 @@ struct HostileRow {
 };
 constexpr HostileRow kHostileTable[kHostileKinds] = {
     {"random bytes, random length 1-1024", false},
-    {"HELLO-sized garbage frame (type 1, 33 bytes)", true},
+    {"HELLO-sized garbage frame (type 1, 97 bytes)", true},
     {"PROOF cut short, then close", true},
-    {"PROOF header, length 66-65535", true},
+    {"PROOF header, length 91-65535", true},
     {"unknown type (0 or 13-255) header", true},
-    {"PROOF with an HMAC of a random key", true},
+    {"PROOF of a sound point, random proof", true},
     {"PROOF replayed from a real joiner", true},
 };
 
@@ -1171,17 +1580,15 @@ std::vector<uint8_t> HostileBytes(HostileKind kind, const std::vector<uint8_t>& 
       return FrameBytes(type, {}, random() % kProofPayload);  // the header alone, as above
     }
     case HOSTILE_WRONG_HMAC: {
-      std::vector<uint8_t> joinerNonce = RandomBytes(random, kNonceSize);
-      std::vector<uint8_t> key = RandomBytes(random, crypto_auth_hmacsha256_KEYBYTES);
-      std::vector<uint8_t> message = {'j', 'o', 'i', 'n', 'e', 'r'};
-      if (hello.size() == kHelloPayload)
-        message.insert(message.end(), hello.begin() + 1, hello.end());
-      message.insert(message.end(), joinerNonce.begin(), joinerNonce.end());
-      uint8_t mac[crypto_auth_hmacsha256_BYTES];
-      crypto_auth_hmacsha256(mac, message.data(), message.size(), key.data());
-      std::vector<uint8_t> payload = joinerNonce;
-      payload.insert(payload.end(), mac, mac + sizeof mac);
-      payload.push_back(0);  // screen flags: none
+      // A well-formed PROOF of someone without the code: a sound point of the group (for one
+      // seat kind or the other), a proof and a stream header of random bytes.
+      std::vector<uint8_t> payload = {static_cast<uint8_t>(random() % 2), 0};
+      uint8_t point[crypto_core_ristretto255_BYTES];
+      crypto_core_ristretto255_random(point);
+      payload.insert(payload.end(), point, point + sizeof point);
+      std::vector<uint8_t> rest = RandomBytes(random, kProofPayload - payload.size());
+      payload.insert(payload.end(), rest.begin(), rest.end());
+      (void)hello;
       return FrameBytes(kTypeProof, payload, payload.size());
     }
     case HOSTILE_REPLAYED_PROOF:
@@ -1537,6 +1944,279 @@ void MeasureHostile(long beforeJoin, long inGame, std::mt19937_64& random,
       joinerScreen.find(kHostEndedLine) != std::string::npos ? "written" : "MISSING");
 }
 
+// ---- 5. Games under network faults -------------------------------------------------------------
+
+void MeasureFaults(int games, int seconds, std::mt19937_64& random, const std::string& root,
+                   const std::string& keep) {
+  std::printf("5. Games over TCP between two test hosts under network faults\n");
+  TestHosts hosts = MakeTestHosts(0);
+  if (!hosts.ok) {
+    DropTestHosts(hosts);
+    std::printf("   skipped: the test hosts cannot be made here (ip netns, veth, nft as root)\n\n");
+    return;
+  }
+  std::string folder = MakeFolder(root + "/faults");
+  long played = 0, mismatches = 0, unfinished = 0, kills = 0, partitions = 0, healed = 0;
+  long watchersStarted = 0, watchersWell = 0, watchersKilled = 0, rejoins = 0, seatRetries = 0;
+  double partitionSeconds = 0, longestPartition = 0, delaySum = 0, lossSum = 0;
+  std::vector<double> wallSeconds;
+  long long deadline = NowMicros() + static_cast<long long>(seconds) * 1000000;
+  for (int game = 0; game < games && NowMicros() < deadline; ++game) {
+    long seed = kFirstGameSeed + static_cast<long>(random() % 1000000);
+    std::string gameFolder = MakeFolder(folder + "/" + std::to_string(seed));
+    Scripts scripts = FindAnswers(seed, MakeFolder(gameFolder + "/answers"));
+    std::string reference = MakeFolder(gameFolder + "/r");
+    Played clean = PlayOnPipes(scripts, seed, reference, true);
+    NetFaults net;
+    net.hosts = &hosts;
+    net.lossPermille = static_cast<int>(random() % 51);  // 0 to 5%
+    net.delayMs = static_cast<int>(random() % 301);      // 0 to 300 ms each way
+    // Moments after the first join, over about what the faulted game takes: the clean game's
+    // time and a round trip of the delay line per question.
+    double expectedMs = clean.wallMs + scripts.questions * 2.0 * net.delayMs;
+    std::uniform_real_distribution<double> moment(kJoinedByMs, kJoinedByMs + expectedMs);
+    net.partitionAtMs = moment(random);
+    net.partitionMs = 1000 + static_cast<double>(random() % 29001);  // 1 to 30 s
+    std::vector<double> killAt;
+    for (int k = static_cast<int>(random() % 3); k > 0; --k) killAt.push_back(moment(random));
+    for (int k = static_cast<int>(random() % 3); k > 0; --k)
+      net.watcherKillAtMs.push_back(moment(random));
+    std::string faulted = MakeFolder(gameFolder + "/f");
+    Played cut = PlayOnPipes(scripts, seed, faulted, true, killAt, &net);
+    ++played;
+    kills += cut.kills;
+    partitions += net.partitioned ? 1 : 0;
+    healed += net.healed ? 1 : 0;
+    partitionSeconds += net.partitioned ? net.partitionMs / 1000 : 0;
+    if (net.partitioned) longestPartition = std::max(longestPartition, net.partitionMs / 1000);
+    delaySum += net.delayMs;
+    lossSum += net.lossPermille / 10.0;
+    watchersStarted += net.watchersStarted;
+    watchersWell += net.watchersEndedWell;
+    watchersKilled += net.watchersKilled;
+    wallSeconds.push_back(cut.wallMs / 1000);
+    seatRetries += cut.seatTakenRetries;
+    std::string hostScreen = ReadFile(faulted + "/host/screen.txt");
+    for (size_t at = hostScreen.find(kSeatBackLine); at != std::string::npos;
+         at = hostScreen.find(kSeatBackLine, at + 1))
+      ++rejoins;
+    std::string why;
+    if (!clean.finished || !ExitedAs(clean.hostStatus, scripts.exitCode))
+      why += "the clean game did not end well\n";
+    if (!cut.finished || !ExitedAs(cut.hostStatus, scripts.exitCode) ||
+        !ExitedAs(cut.joinerStatus, scripts.exitCode))
+      why += "the game under faults did not end well (host " + ExitText(cut.hostStatus) +
+             ", last joiner " + ExitText(cut.joinerStatus) + ")\n";
+    if (!cut.finished) ++unfinished;
+    auto expected = Outcome(reference, true);
+    auto got = Outcome(faulted, true);
+    for (size_t i = 0; i < expected.size(); ++i)
+      if (expected[i].second != got[i].second) why += expected[i].first + " differs\n";
+    if (expected[0].second.empty()) why += "no record was written\n";
+    if (!why.empty()) {
+      ++mismatches;
+      why = "seed " + std::to_string(seed) + ", loss " + std::to_string(net.lossPermille / 10.0) +
+            "%, delay " + std::to_string(net.delayMs) + " ms, partition " +
+            std::to_string(net.partitionMs / 1000) + " s at " +
+            std::to_string(net.partitionAtMs / 1000) + " s, joiner kills " +
+            std::to_string(cut.kills) + "\n" + why;
+      if (mismatches <= kKeptMismatches) KeepMismatch(keep, seed, reference, faulted, why);
+      if (mismatches <= 5) std::printf("   mismatch: %s", why.c_str());
+    }
+    RemoveEntry(gameFolder);
+    std::fflush(stdout);
+  }
+  DropTestHosts(hosts);
+  std::printf(
+      "   how: host and joiner (and a watcher) in two network namespaces joined by veth, over "
+      "TCP;\n"
+      "   per game: loss 0-5%% each way on the joiner's link (nftables numgen), a delay line of "
+      "0-300 ms\n"
+      "   each way in the joiner's namespace, one partition of 1-30 s (nftables drop) at a moment "
+      "drawn over\n"
+      "   the clean game's wall time, 0-2 joiner kills (only while it waits for the host) and 0-2 "
+      "watcher\n"
+      "   kills, each followed by a new one. Compared with the same seed's game on a clean Unix "
+      "socket:\n"
+      "   the --record file, the four automatic saves, the last %d lines of both final "
+      "screens.\n",
+      kScreenTailLines);
+  std::printf("   games %ld, unfinished %ld, differing %ld\n", played, unfinished, mismatches);
+  std::printf(
+      "   faults: mean loss %.2f%%, mean delay %.0f ms, partitions %ld (healed %ld, %.0f s in "
+      "all, longest %.0f s), joiner kills %ld\n",
+      played ? lossSum / played : 0, played ? delaySum / played : 0, partitions, healed,
+      partitionSeconds, longestPartition, kills);
+  std::printf(
+      "   seat joined again (host's lines) %ld; watchers started %ld, killed %ld, ended "
+      "with the host's goodbye %ld of %ld\n",
+      rejoins, watchersStarted, watchersKilled, watchersWell, played);
+  std::printf("   wall time of a faulted game: median %.1f s, max %.1f s\n\n", Median(wallSeconds),
+              Percentile(wallSeconds, 1.0));
+}
+
+// ---- 6. The host's CPU with eight watchers ------------------------------------------------------
+
+// The fraction of bootstrap resamples' ratios of medians (b over a) at the 2.5th and 97.5th
+// percentiles.
+void RatioInterval(const std::vector<double>& a, const std::vector<double>& b,
+                   std::mt19937_64& random, double* low, double* high) {
+  std::vector<double> ratios;
+  for (int resample = 0; resample < 2000; ++resample) {
+    std::vector<double> x, y;
+    for (size_t i = 0; i < a.size(); ++i) x.push_back(a[random() % a.size()]);
+    for (size_t i = 0; i < b.size(); ++i) y.push_back(b[random() % b.size()]);
+    ratios.push_back(Median(y) / Median(x));
+  }
+  *low = Percentile(ratios, 0.025);
+  *high = Percentile(ratios, 0.975);
+}
+
+void MeasureWatchers(int runs, std::mt19937_64& random, const std::string& root) {
+  std::printf("6. The host's CPU with 8 watchers against none, over loopback TCP\n");
+  std::string folder = MakeFolder(root + "/watchers");
+  Scripts scripts = FindAnswers(kCpuGameSeed, MakeFolder(folder + "/answers"));
+  std::vector<double> none, eight;
+  int failures = 0, endedWell = 0;
+  for (int run = 0; run < runs; ++run) {
+    for (int watchers : {0, 8}) {
+      NetFaults net;
+      net.watchers = watchers;
+      std::string gameFolder =
+          MakeFolder(folder + "/" + std::to_string(run) + "-" + std::to_string(watchers));
+      Played game = PlayOnPipes(scripts, kCpuGameSeed, gameFolder, false, {}, &net);
+      if (!game.finished || !ExitedAs(game.hostStatus, scripts.exitCode)) {
+        ++failures;
+      } else {
+        (watchers == 0 ? none : eight).push_back(CpuSeconds(game.hostUsage) * 1000);
+        endedWell += net.watchersEndedWell;
+      }
+      RemoveEntry(gameFolder);
+    }
+  }
+  double low = 0, high = 0;
+  if (!none.empty() && !eight.empty()) RatioInterval(none, eight, random, &low, &high);
+  double ratio = none.empty() || eight.empty() ? 0 : Median(eight) / Median(none);
+  std::printf(
+      "   how: the seed %ld game of passes (%d questions), host and joiner on pipes over loopback "
+      "TCP,\n"
+      "   with 0 or 8 watchers (on /dev/null input, screens to files) joined before the game "
+      "starts;\n"
+      "   the host's user+system CPU from wait4; %d runs of each, interleaved\n",
+      kCpuGameSeed, scripts.questions, runs);
+  std::printf("   no watcher  median %.2f ms   8 watchers  median %.2f ms\n", Median(none),
+              Median(eight));
+  std::printf(
+      "   ratio of medians %.3f (95%% bootstrap interval %.3f-%.3f); goal at most 1.10: %s\n",
+      ratio, low, high, ratio > 0 && ratio <= 1.10 ? "met" : "MISSED");
+  std::printf("   watchers that ended with the host's goodbye %d of %zu; failed runs %d\n\n",
+              endedWell, 8 * eight.size(), failures);
+}
+
+// ---- 7. A flood of connections over TCP --------------------------------------------------------
+
+// The resident memory of a process in KiB (VmRSS), 0 when it cannot be read.
+long ResidentKib(pid_t pid) {
+  std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+void MeasureFlood(int connections, std::mt19937_64& random, const std::string& root) {
+  std::printf("7. A flood of connections at a host on loopback TCP\n");
+  std::string folder = MakeFolder(root + "/flood");
+  std::string hostFolder = MakeFolder(folder + "/host");
+  std::string joinerFolder = MakeFolder(folder + "/joiner");
+  Scripts scripts = FindAnswers(kHostileGameSeed, MakeFolder(folder + "/answers"));
+  int hostInput = ScriptPipe(scripts.host);
+  int joinerInput = ScriptPipe(scripts.joiner);
+  Launch host;
+  host.folder = hostFolder;
+  host.args = {"--host=:0", "--seed", std::to_string(kHostileGameSeed), "--color=never"};
+  host.input = hostInput;
+  host.screenFile = hostFolder + "/screen.txt";
+  pid_t hostPid = Start(host);
+  std::string code = AwaitJoinCode(host.screenFile);
+  std::string screen = ReadFile(host.screenFile);
+  size_t at = screen.find("Join with: vellumar --join=");
+  std::string address = screen.substr(at + 27);
+  address = address.substr(0, address.find_first_of("\r\n"));
+  SleepMicros(200000);
+  long before = ResidentKib(hostPid);
+  sockaddr_in to = Ipv4(address);
+  // All at once: each connects, then drips random bytes, one every 100 ms for 3 s, and reads
+  // whatever comes back; none may be welcomed.
+  std::vector<int> fds;
+  long long started = NowMicros();
+  for (int i = 0; i < connections; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) break;
+    connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    fds.push_back(fd);
+  }
+  long most = before, welcomed = 0, refused = 0, hellos = 0;
+  std::vector<std::string> received(fds.size());
+  for (int drip = 0; drip < 30; ++drip) {
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i] < 0) continue;
+      uint8_t byte = static_cast<uint8_t>(random());
+      if (send(fds[i], &byte, 1, MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != ENOTCONN) {
+        close(fds[i]);
+        fds[i] = -1;
+        continue;
+      }
+      char bytes[4096];
+      ssize_t got = recv(fds[i], bytes, sizeof bytes, MSG_DONTWAIT);
+      if (got > 0) received[i].append(bytes, static_cast<size_t>(got));
+      if (got == 0) {
+        close(fds[i]);
+        fds[i] = -1;
+      }
+    }
+    most = std::max(most, ResidentKib(hostPid));
+    SleepMicros(100000);
+  }
+  for (int& fd : fds)
+    if (fd >= 0) close(fd);
+  for (const std::string& bytes : received) {
+    if (bytes.size() >= 3 && bytes[0] == kTypeHello) ++hellos;
+    if (bytes.find(static_cast<char>(kTypeWelcome)) == 0) ++welcomed;
+    if (bytes.size() >= 3 && bytes[0] == kTypeRefused) ++refused;
+  }
+  double floodSeconds = static_cast<double>(NowMicros() - started) / 1e6;
+  long after = ResidentKib(hostPid);
+  bool alive = waitpid(hostPid, nullptr, WNOHANG) == 0;
+  // Then the real joiner plays the whole game (it tries again while its address must wait).
+  Launch joiner;
+  joiner.folder = joinerFolder;
+  joiner.args = {"--join=" + address};
+  joiner.input = joinerInput;
+  joiner.joinCode = code;
+  joiner.screenFile = joinerFolder + "/screen.txt";
+  pid_t joinerPid = Start(joiner);
+  int hostStatus = 0, joinerStatus = 0;
+  bool hostEnded = WaitExit(hostPid, kGameTimeoutMs, &hostStatus, nullptr);
+  bool joinerEnded = WaitExit(joinerPid, kGameTimeoutMs, &joinerStatus, nullptr);
+  if (!hostEnded) KillAndReap(hostPid);
+  if (!joinerEnded) KillAndReap(joinerPid);
+  close(hostInput);
+  close(joinerInput);
+  std::printf(
+      "   how: %zu TCP connections opened at once from 127.0.0.1, each dripping a random byte "
+      "every\n"
+      "   100 ms for 3 s and reading what comes back; the host's VmRSS from /proc before, at "
+      "most and after\n",
+      fds.size());
+  std::printf(
+      "   over %.1f s: HELLO first %ld, refused at once (\"Too many tries\" or a closed "
+      "slot) %ld, WELCOME %ld\n",
+      floodSeconds, hellos, refused, welcomed);
+  std::printf("   host memory: before %ld KiB, at most %ld KiB, after %ld KiB; alive: %s\n", before,
+              most, after, alive ? "yes" : "NO");
+  std::printf("   then the real joiner's whole game: host %s, joiner %s (expected exit %d)\n\n",
+              ExitText(hostStatus).c_str(), ExitText(joinerStatus).c_str(), scripts.exitCode);
+}
+
 // ---- Options and main -------------------------------------------------------------------------
 
 struct Options {
@@ -1547,8 +2227,11 @@ struct Options {
   long hostile = kDefaultHostile;
   long hostileInGame = kDefaultHostileInGame;
   uint64_t seed = kDefaultBenchSeed;
-  std::string only = "echo,cpu,soak,hostile";
+  std::string only = "echo,echo-tcp,cpu,watchers,soak,hostile,flood";
   std::string keep = "two-screens-mismatches";
+  int faultGames = 1000;
+  int floodConnections = 1000;
+  int faultSeconds = 3600;
 };
 
 std::string GameBesideThisProgram(const char* self) {
@@ -1586,6 +2269,12 @@ Options ParseOptions(int argc, char** argv) {
       options.only = next();
     else if (arg == "--keep")
       options.keep = next();
+    else if (arg == "--flood")
+      options.floodConnections = std::stoi(next());
+    else if (arg == "--fault-games")
+      options.faultGames = std::stoi(next());
+    else if (arg == "--fault-seconds")
+      options.faultSeconds = std::stoi(next());
     else if (!arg.empty() && arg[0] != '-')
       gGame = arg;
     else
@@ -1613,7 +2302,8 @@ int main(int argc, char** argv) {
   std::printf("Two screens, game %s, bench seed %llu\n\n", gGame.c_str(),
               static_cast<unsigned long long>(options.seed));
   std::fflush(stdout);
-  if (Wanted(options, "echo")) MeasureEcho(options.echoSamples, gTempRoot);
+  if (Wanted(options, "echo")) MeasureEcho(options.echoSamples, gTempRoot, false);
+  if (Wanted(options, "echo-tcp")) MeasureEcho(options.echoSamples, gTempRoot, true);
   std::fflush(stdout);
   if (Wanted(options, "cpu")) MeasureCpu(options.cpuRuns, gTempRoot);
   std::fflush(stdout);
@@ -1622,6 +2312,13 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (Wanted(options, "hostile"))
     MeasureHostile(options.hostile, options.hostileInGame, random, gTempRoot);
+  std::fflush(stdout);
+  if (Wanted(options, "watchers")) MeasureWatchers(options.cpuRuns, random, gTempRoot);
+  std::fflush(stdout);
+  if (Wanted(options, "flood")) MeasureFlood(options.floodConnections, random, gTempRoot);
+  std::fflush(stdout);
+  if (Wanted(options, "faults"))
+    MeasureFaults(options.faultGames, options.faultSeconds, random, gTempRoot, options.keep);
   std::fflush(stdout);
   CleanUp();
   return 0;

@@ -47,6 +47,7 @@ constexpr const char* kUsage =
     "                [--auto-pass=no|yes] [--delay=MS] [--board=no|yes]\n"
     "                [--host[=ADDRESS]]\n"
     "       vellumar --join=ADDRESS [--color=WHEN]\n"
+    "       vellumar --watch=ADDRESS [--color=WHEN]\n"
     "       vellumar --self-play=N [--seed N] [--players=A,B] [--think=N[,N]] [--paired]\n";
 
 constexpr const char* kHelp =
@@ -54,7 +55,8 @@ constexpr const char* kHelp =
     "A two-player duel of randomly invented cards, for the colour terminal: two people\n"
     "at one keyboard (hot-seat), a person against the computer (--computer, at three\n"
     "levels), the computer against itself to watch, or two people at two terminals\n"
-    "(--host and --join), each hand private.\n"
+    "(--host and --join, on this machine or across a network), each hand private,\n"
+    "watched from other terminals (--watch).\n"
     "\n"
     "  --seed N            seed the random generator with N (a whole number from 0 to\n"
     "                      18446744073709551615), so the same keys replay the same session\n"
@@ -93,11 +95,15 @@ constexpr const char* kHelp =
     "                      no or yes (default: yes against the computer and on two\n"
     "                      screens, no in the hot-seat)\n"
     "  --host[=ADDRESS]    host a game on two screens: player 0 plays here, player 1 joins\n"
-    "                      from another terminal at the Unix socket ADDRESS (default: a\n"
-    "                      fresh one in a folder only you may enter) with the join code\n"
-    "                      shown here\n"
+    "                      from another terminal at ADDRESS with the join code shown\n"
+    "                      here, up to 8 watchers with the watch code. ADDRESS is a Unix\n"
+    "                      socket's path (default: a fresh one in a folder only you may\n"
+    "                      enter) or HOST:PORT on TCP (:PORT is this machine alone;\n"
+    "                      0.0.0.0:PORT every network it is on)\n"
     "  --join=ADDRESS      take player 1's seat of the game hosted at ADDRESS; the join\n"
     "                      code is asked for (or taken from VELLUMAR_JOIN_CODE)\n"
+    "  --watch=ADDRESS     watch the game hosted at ADDRESS, no hand shown; the watch\n"
+    "                      code is asked for (or taken from VELLUMAR_WATCH_CODE)\n"
     "  --self-play=N       play N games, from 1 to 100000000, without a screen and print\n"
     "                      a table of wins, turns, decisions, thinking time and games\n"
     "                      per second\n"
@@ -189,6 +195,7 @@ enum OptionCode : int {
   OPT_DELAY,
   OPT_HOST,
   OPT_JOIN,
+  OPT_WATCH,
   OPT_BOARD,
   OPT_COMPUTER_DECK,
   OPT_NO_RECORD,
@@ -221,6 +228,7 @@ constexpr OptionRow kOptions[] = {
     // A record of a game on two screens keeps "--host" alone: its replay plays both at one.
     {"host", optional_argument, OPT_HOST, true},
     {"join", required_argument, OPT_JOIN, false},
+    {"watch", required_argument, OPT_WATCH, false},
     {"board", required_argument, OPT_BOARD, true},
     // Kept for a resumed game; a replay plays the load back from its record, not the file.
     {"computer-deck", required_argument, OPT_COMPUTER_DECK, true},
@@ -276,6 +284,7 @@ struct RunOptions {
   bool host = false;                   // --host: a game on two screens, hosted here
   const char* hostAddress = nullptr;   // its socket, null for a fresh one
   const char* joinAddress = nullptr;   // --join
+  const char* watchAddress = nullptr;  // --watch
   bool gameOption = false;             // an option of the game itself was given
   bool twoScreenReplay = false;        // the replay is of a game on two screens
   bool paired = false;  // --self-play's games 2k and 2k+1 play one deal, seats swapped
@@ -426,6 +435,9 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
       if (strlen(value) > kReplayOptionCapacity - sizeof "--computer-deck=" + 1)
         BadOption("--computer-deck takes a file name of at most 239 bytes, not: ", value);
       return;
+    case OPT_WATCH:
+      run->watchAddress = FileValue("--watch", value);
+      return;
     case OPT_BOARD:
       if (!ParseBoard(value, &game.board)) BadOption("--board takes no or yes, not: ", value);
       return;
@@ -530,7 +542,7 @@ void ParseWords(int count, char** words, RunOptions* run) {
     const char* value = missing || optarg == nullptr ? "" : optarg;
     ApplyOption(code, value, run);
     if (row->changesGame) KeepForRecord(*row, value, run);
-    if (code != OPT_COLOR && code != OPT_JOIN) run->gameOption = true;
+    if (code != OPT_COLOR && code != OPT_JOIN && code != OPT_WATCH) run->gameOption = true;
   }
   if (optind < count) {
     if (optionSource != nullptr) BadOption("an option this game does not know: ", words[optind]);
@@ -649,6 +661,10 @@ void ParseOptions(int argc, char** argv, RunOptions* run, Replay* replay) {
     RefuseAlone(
         "--join takes player 1's seat of a game hosted elsewhere: of the other "
         "options it takes only --color");
+  if (run->watchAddress != nullptr && (run->gameOption || run->joinAddress != nullptr))
+    RefuseAlone(
+        "--watch watches a game hosted elsewhere: of the other options it takes only "
+        "--color");
   bool computer =
       run->game.kinds[0] != KIND_HUMAN || run->game.kinds[1] != KIND_HUMAN || run->game.sidesGiven;
   if (run->host && (computer || run->replayPath != nullptr || run->selfPlayGames > 0 ||
@@ -769,6 +785,7 @@ int main(int argc, char** argv) {
   ParseOptions(argc, argv, &options, &replay);
   if (options.games) SayListAndEnd();
   if (options.joinAddress != nullptr) RunJoiner(options.joinAddress, options.game.colour);
+  if (options.watchAddress != nullptr) RunWatcher(options.watchAddress, options.game.colour);
   ConStartTerminal(options.game.colour);
   Run(options, replay);
 }

@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sodium.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -147,7 +149,7 @@ std::string Text(const Message& message) {
 
 TEST_F(NetWire, EachTypeTakesUpToItsLargestPayload) {
   // What each side may send, by type; the other side of the wire is built on these.
-  const int largest[kMessageTypes] = {0,   33,   65,   32,   255, 8192, 5,
+  const int largest[kMessageTypes] = {0,   97,   90,   56,   255, 8192, 5,
                                       260, 1028, 8192, 7421, 645, 256,  1};
   for (int type = 0; type < 256; ++type)
     EXPECT_EQ(MaxPayloadOf(uint8_t(type)), type < kMessageTypes ? largest[type] : 0) << type;
@@ -194,7 +196,7 @@ TEST_F(NetWire, ABadHeaderIsMalformedBeforeItsPayloadIsRead) {
     uint8_t type;
     int length;
   } cases[] = {{0, 4},           {kMessageTypes, 4}, {200, 0},          {MSG_ASK, 6},
-               {MSG_HELLO, 34},  {MSG_PROOF, 66},    {MSG_WELCOME, 33}, {MSG_OUTPUT, 8193},
+               {MSG_HELLO, 98},  {MSG_PROOF, 91},    {MSG_WELCOME, 57}, {MSG_OUTPUT, 8193},
                {MSG_BYE, 0xFFFF}};
   for (const Case& bad : cases) {
     std::string header = {char(bad.type), char(bad.length >> 8), char(bad.length & 0xFF)};
@@ -357,62 +359,129 @@ class NetHandshake : public ::testing::Test {
   }
 };
 
-TEST_F(NetHandshake, TheRightCodeIsProvenBothWaysOverASocket) {
+// One whole handshake between a host holding hostKeys and a joiner of kind holding key, over a
+// socket pair; the verdict, with both sides' streams when it was accepted.
+struct Shaken {
+  ProofVerdict verdict;
+  bool welcomed;  // the joiner took the host's WELCOME
+  uint8_t kind, flags;
+  Sealer hostSeals, joinerSeals;
+  Opener hostOpens, joinerOpens;
+  Message refusal;
+};
+
+Shaken Shake(const uint8_t playKey[kJoinKeySize], const uint8_t watchKey[kJoinKeySize],
+             const uint8_t key[kJoinKeySize], uint8_t kind, uint8_t flags) {
+  Shaken shaken = {};
   int ends[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, ends), 0);
   HostHandshake host;
+  JoinerHandshake joiner;
   Message message, reply;
   Inbox hostInbox = {}, joinerInbox = {};
-  StartHostHandshake(host, key, message);
-  ASSERT_TRUE(SendWholeMessage(ends[0], message.type, message.payload, message.length, 1000));
-
-  ASSERT_EQ(WaitForMessage(ends[1], joinerInbox, message, 1000), READ_MESSAGE);
-  uint8_t joinerNonce[kNonceSize], hostNonce[kNonceSize];
-  const uint8_t flags = SCREEN_COLOUR | SCREEN_INPUT_TERMINAL;
-  ASSERT_TRUE(AnswerHello(message, key, flags, joinerNonce, reply));
-  HostNonceOf(message, hostNonce);
-  ASSERT_TRUE(SendWholeMessage(ends[1], reply.type, reply.payload, reply.length, 1000));
-
-  ASSERT_EQ(WaitForMessage(ends[0], hostInbox, message, 1000), READ_MESSAGE);
-  uint8_t seenFlags = 0;
-  ASSERT_EQ(CheckProof(host, message, &seenFlags, reply), PROOF_ACCEPTED);
-  EXPECT_EQ(seenFlags, flags);
-  ASSERT_TRUE(SendWholeMessage(ends[0], reply.type, reply.payload, reply.length, 1000));
-
-  ASSERT_EQ(WaitForMessage(ends[1], joinerInbox, message, 1000), READ_MESSAGE);
-  EXPECT_EQ(message.type, MSG_WELCOME);
-  EXPECT_TRUE(CheckWelcome(message, key, hostNonce, joinerNonce));
+  StartHostHandshake(host, playKey, watchKey, message);
+  EXPECT_TRUE(SendWholeMessage(ends[0], message.type, message.payload, message.length, 1000));
+  EXPECT_EQ(WaitForMessage(ends[1], joinerInbox, message, 1000), READ_MESSAGE);
+  EXPECT_TRUE(AnswerHello(message, key, kind, flags, joiner, reply, shaken.joinerSeals));
+  EXPECT_TRUE(SendWholeMessage(ends[1], reply.type, reply.payload, reply.length, 1000));
+  EXPECT_EQ(WaitForMessage(ends[0], hostInbox, message, 1000), READ_MESSAGE);
+  shaken.verdict = CheckProof(host, message, &shaken.kind, &shaken.flags, reply, shaken.hostSeals,
+                              shaken.hostOpens);
+  if (shaken.verdict == PROOF_ACCEPTED)
+    shaken.welcomed = CheckWelcome(reply, joiner, shaken.joinerOpens);
+  else
+    shaken.refusal = reply;
   close(ends[0]);
   close(ends[1]);
+  return shaken;
 }
 
-TEST_F(NetHandshake, AWrongCodeAndAReplayedProofAreRefused) {
-  HostHandshake host;
-  Message hello, proof, reply;
-  uint8_t joinerNonce[kNonceSize], flags = 0;
-  StartHostHandshake(host, key, hello);
-  ASSERT_TRUE(AnswerHello(hello, otherKey, 0, joinerNonce, proof));
-  EXPECT_EQ(CheckProof(host, proof, &flags, reply), PROOF_WRONG_CODE);
-  EXPECT_EQ(reply.type, MSG_REFUSED);
-  EXPECT_EQ(Text(reply), "Wrong join code.");
+// A sealed frame of type and payload as the wire carries it.
+std::string Sealed(Sealer& sealer, uint8_t type, const std::string& payload) {
+  Outbox* box = new Outbox{};
+  EXPECT_TRUE(QueueSealed(*box, sealer, type, reinterpret_cast<const uint8_t*>(payload.data()),
+                          payload.size()));
+  std::string frame(reinterpret_cast<const char*>(box->bytes), box->length);
+  delete box;
+  return frame;
+}
 
-  // A proof that was good on one connection, sent again on the next.
-  ASSERT_TRUE(AnswerHello(hello, key, 0, joinerNonce, proof));
-  ASSERT_EQ(CheckProof(host, proof, &flags, reply), PROOF_ACCEPTED);
-  HostHandshake next;
-  Message nextHello;
-  StartHostHandshake(next, key, nextHello);
-  EXPECT_NE(std::memcmp(next.hostNonce, host.hostNonce, kNonceSize), 0);
-  EXPECT_EQ(CheckProof(next, proof, &flags, reply), PROOF_WRONG_CODE);
-  EXPECT_EQ(reply.type, MSG_REFUSED);
+ReadResult Open(Opener& opener, const std::string& frame, Message& out) {
+  size_t used = 0;
+  return OpenSealed(reinterpret_cast<const uint8_t*>(frame.data()), frame.size(), opener, out,
+                    &used);
+}
+
+TEST_F(NetHandshake, EachCodeOpensItsOwnSeatAndSealsBothWays) {
+  const uint8_t flags = SCREEN_COLOUR | SCREEN_INPUT_TERMINAL;
+  for (uint8_t kind : {uint8_t(SEAT_PLAY), uint8_t(SEAT_WATCH)}) {
+    const uint8_t* right = kind == SEAT_PLAY ? key : otherKey;
+    Shaken shaken = Shake(key, otherKey, right, kind, flags);
+    ASSERT_EQ(shaken.verdict, PROOF_ACCEPTED) << int(kind);
+    EXPECT_TRUE(shaken.welcomed);
+    EXPECT_EQ(shaken.kind, kind);
+    EXPECT_EQ(shaken.flags, flags);
+    Message out;
+    ASSERT_EQ(Open(shaken.hostOpens, Sealed(shaken.joinerSeals, MSG_ANSWER, "\0\0\0\1y"), out),
+              READ_MESSAGE);
+    EXPECT_EQ(out.type, MSG_ANSWER);
+    ASSERT_EQ(Open(shaken.joinerOpens, Sealed(shaken.hostSeals, MSG_OUTPUT, "Ana's turn"), out),
+              READ_MESSAGE);
+    EXPECT_EQ(Text(out), "Ana's turn");
+  }
+  // The watch code opens no player's seat, nor the join code a watcher's.
+  EXPECT_EQ(Shake(key, otherKey, otherKey, SEAT_PLAY, 0).verdict, PROOF_WRONG_CODE);
+  EXPECT_EQ(Shake(key, otherKey, key, SEAT_WATCH, 0).verdict, PROOF_WRONG_CODE);
+  Shaken wrong = Shake(key, key, otherKey, SEAT_PLAY, 0);
+  EXPECT_EQ(wrong.verdict, PROOF_WRONG_CODE);
+  EXPECT_EQ(wrong.refusal.type, MSG_REFUSED);
+  EXPECT_EQ(Text(wrong.refusal), "Wrong join code.");
+}
+
+TEST_F(NetHandshake, ChangedReplayedReorderedAndCutFramesDoNotOpen) {
+  Shaken shaken = Shake(key, otherKey, key, SEAT_PLAY, 0);
+  ASSERT_EQ(shaken.verdict, PROOF_ACCEPTED);
+  std::string first = Sealed(shaken.hostSeals, MSG_OUTPUT, "first");
+  std::string second = Sealed(shaken.hostSeals, MSG_OUTPUT, "second");
+  EXPECT_EQ(first.find("first"), std::string::npos) << "the screen's bytes cross in the clear";
+  struct Case {
+    const char* what;
+    std::string frame;
+    ReadResult result;
+  } cases[] = {
+      {"a flipped byte", first.substr(0, 9) + char(first[9] ^ 1) + first.substr(10),
+       READ_MALFORMED},
+      {"the second before the first", second, READ_MALFORMED},
+      {"cut short", first.substr(0, first.size() - 1), READ_NOTHING_YET},
+      {"a length below a sealed frame's", std::string("\0\x05", 2) + first.substr(2),
+       READ_MALFORMED},
+      {"a length above the largest", std::string("\xff\xff", 2) + first.substr(2), READ_MALFORMED},
+  };
+  for (const Case& bad : cases) {
+    Opener opener = shaken.joinerOpens;
+    Message out;
+    EXPECT_EQ(Open(opener, bad.frame, out), bad.result) << bad.what;
+  }
+  Message out;
+  ASSERT_EQ(Open(shaken.joinerOpens, first, out), READ_MESSAGE);
+  EXPECT_EQ(Open(shaken.joinerOpens, first, out), READ_MALFORMED) << "a replay opened";
+  // A frame sealed for another connection with the same code.
+  Shaken other = Shake(key, otherKey, key, SEAT_PLAY, 0);
+  ASSERT_EQ(other.verdict, PROOF_ACCEPTED);
+  EXPECT_EQ(Open(shaken.joinerOpens, Sealed(other.hostSeals, MSG_OUTPUT, "second"), out),
+            READ_MALFORMED);
+  EXPECT_EQ(Open(shaken.joinerOpens, second, out), READ_MESSAGE);
+  EXPECT_EQ(Text(out), "second");
 }
 
 TEST_F(NetHandshake, ProofsOfTheWrongShapeAreMalformedAndGarbledOnesWrong) {
   HostHandshake host;
+  JoinerHandshake joiner;
+  Sealer sealer;
   Message hello, good;
-  uint8_t joinerNonce[kNonceSize];
-  StartHostHandshake(host, key, hello);
-  ASSERT_TRUE(AnswerHello(hello, key, kScreenFlagsKnown, joinerNonce, good));
+  StartHostHandshake(host, key, otherKey, hello);
+  ASSERT_TRUE(AnswerHello(hello, key, SEAT_PLAY, kScreenFlagsKnown, joiner, good, sealer));
+  ASSERT_EQ(good.length, 2 + 32 + kProofSize + kStreamHeaderSize);
   struct Case {
     const char* what;
     void (*change)(Message&);
@@ -420,82 +489,70 @@ TEST_F(NetHandshake, ProofsOfTheWrongShapeAreMalformedAndGarbledOnesWrong) {
   } cases[] = {
       {"truncated", [](Message& m) { m.length = 64; }, PROOF_MALFORMED},
       {"empty", [](Message& m) { m.length = 0; }, PROOF_MALFORMED},
-      {"oversized", [](Message& m) { m.length = 66; }, PROOF_MALFORMED},
       {"another type", [](Message& m) { m.type = MSG_ANSWER; }, PROOF_MALFORMED},
-      {"flag bit 3", [](Message& m) { m.payload[64] |= 0x08; }, PROOF_MALFORMED},
-      {"flag bit 7", [](Message& m) { m.payload[64] = 0x80; }, PROOF_MALFORMED},
+      {"no seat kind", [](Message& m) { m.payload[0] = 2; }, PROOF_MALFORMED},
+      {"flag bit 3", [](Message& m) { m.payload[1] |= 0x08; }, PROOF_MALFORMED},
+      {"no point of the group", [](Message& m) { std::memset(m.payload + 2, 0xff, 32); },
+       PROOF_MALFORMED},
+      {"the identity", [](Message& m) { std::memset(m.payload + 2, 0, 32); }, PROOF_MALFORMED},
+      {"another seat kind", [](Message& m) { m.payload[0] = SEAT_WATCH; }, PROOF_WRONG_CODE},
+      {"other flags", [](Message& m) { m.payload[1] ^= SCREEN_COLOUR; }, PROOF_WRONG_CODE},
       {"proof garbled", [](Message& m) { m.payload[40] ^= 0x01; }, PROOF_WRONG_CODE},
-      {"nonce garbled", [](Message& m) { m.payload[0] ^= 0x80; }, PROOF_WRONG_CODE},
   };
   for (const Case& bad : cases) {
     Message proof = good;
     bad.change(proof);
-    uint8_t flags = 0xEE;
+    uint8_t flags = 0xEE, kind = 0xEE;
     Message reply;
-    EXPECT_EQ(CheckProof(host, proof, &flags, reply), bad.verdict) << bad.what;
+    Opener opener;
+    EXPECT_EQ(CheckProof(host, proof, &kind, &flags, reply, sealer, opener), bad.verdict)
+        << bad.what;
     EXPECT_EQ(reply.type, MSG_REFUSED) << bad.what;
     EXPECT_EQ(flags, 0xEE) << bad.what << ": flags taken from a refused proof";
   }
-  uint8_t flags = 0;
+  uint8_t flags = 0, kind = 0xEE;
   Message reply;
-  EXPECT_EQ(CheckProof(host, good, &flags, reply), PROOF_ACCEPTED);
+  Opener opener;
+  EXPECT_EQ(CheckProof(host, good, &kind, &flags, reply, sealer, opener), PROOF_ACCEPTED);
   EXPECT_EQ(flags, kScreenFlagsKnown);
+  // A proof good on one connection, sent again on the next.
+  HostHandshake next;
+  Message nextHello;
+  StartHostHandshake(next, key, otherKey, nextHello);
+  EXPECT_NE(std::memcmp(next.sessionNonce, host.sessionNonce, kNonceSize), 0);
+  EXPECT_EQ(CheckProof(next, good, &kind, &flags, reply, sealer, opener), PROOF_WRONG_CODE);
 }
 
-// The WELCOME a host holding hostKey would send on these nonces.
-Message WelcomeFrom(const uint8_t hostKey[kJoinKeySize], const uint8_t hostNonce[kNonceSize],
-                    const uint8_t joinerNonce[kNonceSize]) {
-  uint8_t proven[4 + 2 * kNonceSize];
-  std::memcpy(proven, "host", 4);
-  std::memcpy(proven + 4, hostNonce, kNonceSize);
-  std::memcpy(proven + 4 + kNonceSize, joinerNonce, kNonceSize);
-  Message welcome = {MSG_WELCOME, kProofSize, {}};
-  crypto_auth_hmacsha256(welcome.payload, proven, sizeof proven, hostKey);
-  return welcome;
-}
-
-TEST_F(NetHandshake, TheJoinerRefusesAHostThatCannotProveTheCode) {
+TEST_F(NetHandshake, TheJoinerRefusesAHostThatCannotProveTheCodeOrSpeaksAnotherVersion) {
   HostHandshake host;
-  Message hello, proof;
-  uint8_t joinerNonce[kNonceSize], hostNonce[kNonceSize];
-  StartHostHandshake(host, otherKey, hello);
-  ASSERT_TRUE(AnswerHello(hello, key, 0, joinerNonce, proof));
-  HostNonceOf(hello, hostNonce);
-  EXPECT_TRUE(CheckWelcome(WelcomeFrom(key, hostNonce, joinerNonce), key, hostNonce, joinerNonce))
-      << "the test's own welcome must be right before its wrong ones mean anything";
-  EXPECT_FALSE(
-      CheckWelcome(WelcomeFrom(otherKey, hostNonce, joinerNonce), key, hostNonce, joinerNonce));
-  // The joiner's own proof sent back, and a welcome of an earlier connection.
-  Message reflected = {MSG_WELCOME, kProofSize, {}};
-  std::memcpy(reflected.payload, proof.payload + kNonceSize, kProofSize);
-  EXPECT_FALSE(CheckWelcome(reflected, key, hostNonce, joinerNonce));
-  uint8_t earlierNonce[kNonceSize];
-  randombytes_buf(earlierNonce, kNonceSize);
-  EXPECT_FALSE(
-      CheckWelcome(WelcomeFrom(key, earlierNonce, joinerNonce), key, hostNonce, joinerNonce));
+  JoinerHandshake joiner;
+  Sealer sealer;
+  Opener opener;
+  Message hello, proof, reply;
+  StartHostHandshake(host, key, otherKey, hello);
+  ASSERT_TRUE(AnswerHello(hello, key, SEAT_PLAY, 0, joiner, proof, sealer));
+  uint8_t kind, flags;
+  ASSERT_EQ(CheckProof(host, proof, &kind, &flags, reply, sealer, opener), PROOF_ACCEPTED);
+  JoinerHandshake saved = joiner;
+  Message garbled = reply;
+  garbled.payload[3] ^= 0x20;
+  EXPECT_FALSE(CheckWelcome(garbled, joiner, opener));
+  joiner = saved;
   Message refusal;
   MakeRefusal(kHostUnprovenLine, refusal);
-  EXPECT_FALSE(CheckWelcome(refusal, key, hostNonce, joinerNonce));
-}
-
-TEST_F(NetHandshake, TheJoinerAnswersOnlyAHelloOfItsVersion) {
-  HostHandshake host;
-  Message good, proof;
-  uint8_t joinerNonce[kNonceSize];
-  StartHostHandshake(host, key, good);
-  EXPECT_EQ(good.length, 1 + kNonceSize);
-  EXPECT_EQ(good.payload[0], kProtocolVersion);
-  Message hello = good;
-  hello.payload[0] = kProtocolVersion + 1;
-  EXPECT_FALSE(AnswerHello(hello, key, 0, joinerNonce, proof));
-  hello = good;
-  hello.length = kNonceSize;
-  EXPECT_FALSE(AnswerHello(hello, key, 0, joinerNonce, proof));
-  hello = good;
-  hello.type = MSG_WELCOME;
-  EXPECT_FALSE(AnswerHello(hello, key, 0, joinerNonce, proof));
-  EXPECT_FALSE(AnswerHello(good, key, 0x08, joinerNonce, proof));
-  EXPECT_TRUE(AnswerHello(good, key, 0, joinerNonce, proof));
+  EXPECT_FALSE(CheckWelcome(refusal, joiner, opener));
+  Message other = hello;
+  other.payload[0] = kProtocolVersion + 1;
+  EXPECT_FALSE(AnswerHello(other, key, SEAT_PLAY, 0, joiner, proof, sealer));
+  other = hello;
+  other.length = kNonceSize;
+  EXPECT_FALSE(AnswerHello(other, key, SEAT_PLAY, 0, joiner, proof, sealer));
+  other = hello;
+  std::memset(other.payload + 1 + kNonceSize, 0, 32);  // the identity as the host's point
+  EXPECT_FALSE(AnswerHello(other, key, SEAT_PLAY, 0, joiner, proof, sealer));
+  EXPECT_FALSE(AnswerHello(hello, key, SEAT_PLAY, 0x08, joiner, proof, sealer));
+  EXPECT_FALSE(AnswerHello(hello, key, 2, 0, joiner, proof, sealer));
+  EXPECT_TRUE(AnswerHello(hello, key, SEAT_WATCH, 0, joiner, proof, sealer));
 }
 
 // ---- sockets ----
@@ -538,6 +595,7 @@ bool NonBlockingAndCloseOnExec(int fd) {
 TEST_F(NetSockets, APrivateFolderIsMadeShownJoinedAndRemoved) {
   setenv("XDG_RUNTIME_DIR", folder, 1);
   char shown[kSocketPathCapacity], reason[kLineCapacity];
+  bool nobody = false;
   int listening = ListenInPrivateFolder(shown, reason);
   ASSERT_GE(listening, 0) << reason;
   std::string path = shown;
@@ -549,10 +607,11 @@ TEST_F(NetSockets, APrivateFolderIsMadeShownJoinedAndRemoved) {
   EXPECT_EQ(made.st_mode & 07777, 0700u);
   EXPECT_TRUE(NonBlockingAndCloseOnExec(listening));
 
-  EXPECT_EQ(AcceptPeer(listening), -1) << "nobody has joined yet";
-  int joined = ConnectTo(shown, reason);
+  uint8_t peerKey[kPeerKeySize];
+  EXPECT_EQ(AcceptPeer(listening, peerKey), -1) << "nobody has joined yet";
+  int joined = ConnectTo(shown, 1, reason, &nobody);
   ASSERT_GE(joined, 0) << reason;
-  int peer = AcceptPeer(listening);
+  int peer = AcceptPeer(listening, peerKey);
   ASSERT_GE(peer, 0);
   EXPECT_TRUE(NonBlockingAndCloseOnExec(joined));
   EXPECT_TRUE(NonBlockingAndCloseOnExec(peer));
@@ -563,8 +622,9 @@ TEST_F(NetSockets, APrivateFolderIsMadeShownJoinedAndRemoved) {
 
   RemoveListening(shown, true);
   EXPECT_NE(access(gameFolder.c_str(), F_OK), 0) << "the private folder is left behind";
-  EXPECT_EQ(ConnectTo(shown, reason), -1);
+  EXPECT_EQ(ConnectTo(shown, 1, reason, &nobody), -1);
   EXPECT_EQ(std::string(reason), "nobody is hosting at " + path);
+  EXPECT_TRUE(nobody);
 }
 
 TEST_F(NetSockets, WithoutAUsableRuntimeFolderTheGameGoesUnderTmp) {
@@ -590,19 +650,21 @@ TEST_F(NetSockets, ALeftOverSocketIsReclaimedAndALiveOneRefused) {
   close(old);
 
   char reason[kLineCapacity];
+  bool nobody = false;
+  uint8_t peerKey[kPeerKeySize];
   int listening = ListenAt(path.c_str(), reason);
   ASSERT_GE(listening, 0) << reason;
   EXPECT_EQ(ListenAt(path.c_str(), reason), -1);
   EXPECT_EQ(std::string(reason), path + " is in use");
   // The refused host's look at the socket reached the live host as a joiner gone at once.
-  int look = AcceptPeer(listening);
+  int look = AcceptPeer(listening, peerKey);
   ASSERT_GE(look, 0);
   char byte;
   EXPECT_EQ(recv(look, &byte, 1, 0), 0);
   close(look);
-  int joined = ConnectTo(path.c_str(), reason);
+  int joined = ConnectTo(path.c_str(), 1, reason, &nobody);
   ASSERT_GE(joined, 0) << "the refused second host took the first one's socket: " << reason;
-  int peer = AcceptPeer(listening);
+  int peer = AcceptPeer(listening, peerKey);
   ASSERT_GE(peer, 0);
   EXPECT_TRUE(Talks(peer, joined));
   close(peer);
@@ -631,15 +693,18 @@ TEST_F(NetSockets, PathsTooLongForAnAddressAreRefused) {
   ASSERT_EQ(longest.size(), size_t(kSocketPathCapacity - 1));
   std::string tooLong = longest + "a";
   char reason[kLineCapacity];
-  for (int (*attempt)(const char*, char*) : {&ListenAt, &ConnectTo}) {
+  bool nobody = false;
+  for (bool listen : {true, false}) {
     reason[0] = '\0';
-    EXPECT_EQ(attempt(tooLong.c_str(), reason), -1);
+    EXPECT_EQ(
+        listen ? ListenAt(tooLong.c_str(), reason) : ConnectTo(tooLong.c_str(), 1, reason, &nobody),
+        -1);
     EXPECT_NE(std::strstr(reason, "too long"), nullptr) << reason;
   }
   EXPECT_NE(access(longest.c_str(), F_OK), 0) << "the path was cut to fit and bound";
   int listening = ListenAt(longest.c_str(), reason);
   ASSERT_GE(listening, 0) << reason;
-  int joined = ConnectTo(longest.c_str(), reason);
+  int joined = ConnectTo(longest.c_str(), 1, reason, &nobody);
   EXPECT_GE(joined, 0) << reason;
   close(joined);
   close(listening);
@@ -647,10 +712,61 @@ TEST_F(NetSockets, PathsTooLongForAnAddressAreRefused) {
 
 TEST_F(NetSockets, AnAddressIsShownWithoutItsControlBytes) {
   char reason[kLineCapacity];
+  bool nobody = false;
   std::string path = In("\x1b[2Jgone");
-  EXPECT_EQ(ConnectTo(path.c_str(), reason), -1);
+  EXPECT_EQ(ConnectTo(path.c_str(), 1, reason, &nobody), -1);
   EXPECT_EQ(std::strchr(reason, '\x1b'), nullptr) << reason;
   EXPECT_NE(std::strstr(reason, "nobody is hosting at "), nullptr) << reason;
+}
+
+TEST_F(NetSockets, TcpAddressesAreToldFromPathsAndTheLoopbackIsTheDefault) {
+  struct Case {
+    const char* address;
+    bool tcp;
+  } cases[] = {
+      {":4727", true},      {"127.0.0.1:4727", true},   {"0.0.0.0:0", true},
+      {"[::1]:4727", true}, {"example.org:4727", true}, {"game.sock", false},
+      {"./a:4727", false},  {"/tmp/x:4727", false},     {":", false},
+      {":65536", false},    {":47a7", false},           {"host:", false},
+      {":1234567", false},
+  };
+  for (const Case& each : cases) EXPECT_EQ(IsTcpAddress(each.address), each.tcp) << each.address;
+
+  char shown[kAddressCapacity], reason[kLineCapacity];
+  int listening = ListenTcp(":0", shown, reason);
+  ASSERT_GE(listening, 0) << reason;
+  std::string address = shown;
+  ASSERT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address << ": not the loopback";
+  EXPECT_NE(address, "127.0.0.1:0") << "the port the system chose is not shown";
+  EXPECT_TRUE(NonBlockingAndCloseOnExec(listening));
+  bool nobody = true;
+  int joined = ConnectTo(address.c_str(), 1, reason, &nobody);
+  ASSERT_GE(joined, 0) << reason;
+  EXPECT_FALSE(nobody);
+  uint8_t peerKey[kPeerKeySize];
+  int peer = -1;
+  for (int tries = 0; tries < 100 && peer < 0; ++tries) {
+    peer = AcceptPeer(listening, peerKey);
+    if (peer < 0) usleep(1000);
+  }
+  ASSERT_GE(peer, 0);
+  const uint8_t loopback[kPeerKeySize] = {127, 0, 0, 1};
+  EXPECT_EQ(std::memcmp(peerKey, loopback, kPeerKeySize), 0);
+  EXPECT_TRUE(NonBlockingAndCloseOnExec(peer));
+  EXPECT_TRUE(NonBlockingAndCloseOnExec(joined));
+  int noDelay = 0;
+  socklen_t size = sizeof noDelay;
+  getsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size);
+  EXPECT_EQ(noDelay, 1) << "keys would wait to be sent with the next ones";
+  EXPECT_TRUE(Talks(peer, joined));
+  char again[kAddressCapacity];
+  EXPECT_EQ(ListenTcp(address.c_str(), again, reason), -1) << "two hosts on one port";
+  EXPECT_NE(std::strstr(reason, address.c_str()), nullptr) << reason;
+  close(peer);
+  close(joined);
+  close(listening);
+  EXPECT_EQ(ConnectTo(address.c_str(), 1, reason, &nobody), -1);
+  EXPECT_TRUE(nobody) << reason;
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // shows its own player's hidden cards and none of the other's; wrong codes and malformed
 // messages are refused while the game goes on; a joined terminal that goes comes back to the
 // question it was asked; the host's record replays the whole game on one screen.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -11,14 +15,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/game_state.h"
@@ -32,9 +39,10 @@ constexpr char kWaiting[] = "Waiting for player 1 to join...";
 constexpr char kJoined[] = "Player 1 has joined.";
 constexpr char kGone[] = "Player 1's terminal has gone; the game waits for it to join again.";
 constexpr char kWrongCodeNote[] =
-    "Someone tried to join with a wrong join code; the connection was closed.";
-constexpr int kSeconds = 10;    // the longest wait for any one thing a screen should show
-constexpr int kSettleMs = 200;  // see PlayScriptedGame
+    "Someone tried to join with a wrong code; the connection was closed.";
+constexpr int kSeconds = 10;        // the longest wait for any one thing a screen should show
+constexpr int kSettleMs = 200;      // see PlayScriptedGame
+constexpr int kPartitionMs = 3000;  // a partition the game outlasts without noticing
 
 // A game process that is killed and waited for on every way out of a test.
 struct Running : GameProcess {
@@ -173,7 +181,15 @@ std::string JoinCodeOn(const std::string& screen) {
 
 // In the child: the descriptors of the test and of the other games it runs are not the
 // game's (a pipe's write end held by another game would keep the end of input from coming).
+// The network namespace the next game started runs in ("" for the test's own), entered in the
+// child before the descriptors close.
+std::string childNamespace;
+
 void CloseInheritedDescriptors() {
+  if (!childNamespace.empty()) {
+    int space = open(("/run/netns/" + childNamespace).c_str(), O_RDONLY | O_CLOEXEC);
+    if (space < 0 || setns(space, CLONE_NEWNET) != 0) _exit(126);
+  }
   for (int fd = 3; fd < 1024; ++fd) close(fd);
 }
 
@@ -294,7 +310,8 @@ bool ReadsALine(const GameProcess& game, int milliseconds) {
 
 struct Played {
   std::string host, joiner;  // each whole screen, as plain text
-  int hostStatus = -1, joinerStatus = -1;
+  std::string watcher;       // the watcher's, when one watched
+  int hostStatus = -1, joinerStatus = -1, watcherStatus = -1;
   std::string rejoined;     // the screen of the terminal that joined again, if one did
   bool askedAgain = false;  // it ended with Bo's MAIN 1 menu before it was given a key
 };
@@ -307,14 +324,147 @@ struct Played {
 // takes the request to answer it, which is when it drops: it is given that moment, and a line
 // is typed only once the terminal reads lines. A menu key that was dropped all the same is
 // typed again when the next question does not come; one typed twice is dropped in its turn.
-Played PlayScriptedGame(bool dropJoiner) {
+// Over TCP (see NetworkGame), the game is hosted on the loopback and watched, and the joiner
+// may go through a relay that changes a byte of what it sends at Bo's MAIN 1 menu.
+struct NetworkGame;
+Played PlayScriptedGame(bool dropJoiner, NetworkGame* network = nullptr);
+
+// A relay on the loopback between the joiner and a host on TCP, in a thread of the test: it
+// passes every byte both ways, and once armed it flips one bit of the next bytes the joiner
+// sends, which the host must refuse to open.
+class Relay {
+ public:
+  explicit Relay(const std::string& hostAddress) : host_(hostAddress) {
+    listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listen_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listen_, 4) != 0)
+      return;
+    getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size);
+    address_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Relay() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(listen_);
+  }
+  Relay(const Relay&) = delete;
+  Relay& operator=(const Relay&) = delete;
+  const std::string& address() const { return address_; }
+  void ArmFlip() { armed_ = true; }
+  int flipped() const { return flipped_; }
+  int connections() const { return connections_; }
+
+ private:
+  // Connects to the host's "127.0.0.1:PORT".
+  int ToHost() {
+    size_t colon = host_.rfind(':');
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(std::stoi(host_.substr(colon + 1))));
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  void Run() {
+    int joiner = -1, toHost = -1;
+    while (!stop_) {
+      pollfd fds[3] = {{listen_, POLLIN, 0}, {joiner, POLLIN, 0}, {toHost, POLLIN, 0}};
+      if (poll(fds, 3, 50) <= 0) continue;
+      if ((fds[0].revents & POLLIN) != 0) {
+        if (joiner >= 0) close(joiner);
+        if (toHost >= 0) close(toHost);
+        joiner = accept(listen_, nullptr, nullptr);
+        toHost = ToHost();
+        ++connections_;
+        continue;
+      }
+      for (int from = 1; from <= 2; ++from) {
+        if (fds[from].revents == 0) continue;
+        char bytes[4096];
+        ssize_t got = recv(fds[from].fd, bytes, sizeof bytes, 0);
+        if (got <= 0) {  // one side gone: so is the other
+          close(joiner);
+          close(toHost);
+          joiner = toHost = -1;
+          break;
+        }
+        if (from == 1 && armed_.exchange(false)) {
+          bytes[got - 1] ^= 0x10;  // the last byte is a sealed frame's, never its length
+          ++flipped_;
+        }
+        send(from == 1 ? toHost : joiner, bytes, static_cast<size_t>(got), MSG_NOSIGNAL);
+      }
+    }
+    if (joiner >= 0) close(joiner);
+    if (toHost >= 0) close(toHost);
+  }
+  std::string host_, address_;
+  int listen_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stop_{false}, armed_{false};
+  std::atomic<int> flipped_{0}, connections_{0};
+};
+
+// A game of two screens over TCP: the address the host shows, its watch code, and a relay for
+// the joiner when the bytes it sends are to be tampered with.
+struct NetworkGame {
+  // The namespaces of the host and of the joiner and watcher, and the address the host listens
+  // at; none: all on this namespace's loopback.
+  std::string hostSpace, joinerSpace, listenAt;
+  // Work done just before and just after Bo's key at his MAIN 1 menu (a partition, say).
+  std::function<void()> beforeBoMain1, afterBoMain1;
+  bool tamper = false;  // the joiner goes through a relay that flips a byte at Bo's MAIN 1
+  std::string address;  // filled in: what the host showed
+  int relayConnections = 0;
+  int flipped = 0;
+};
+
+// What follows "label" on the host's screen, up to the line's end.
+std::string ShownAfter(const std::string& screen, const std::string& label) {
+  size_t at = screen.find(label);
+  if (at == std::string::npos) return "";
+  size_t from = at + label.size();
+  size_t end = screen.find_first_of("\r\n", from);
+  return end == std::string::npos ? "" : screen.substr(from, end - from);
+}
+
+Played PlayScriptedGame(bool dropJoiner, NetworkGame* network) {
   Played played;
   ScratchFolder folder;
   std::string socket = folder.path() + "/game.sock";
-  Running host, joiner, again;
+  if (network != nullptr) socket = network->listenAt.empty() ? ":0" : network->listenAt;
+  Running host, joiner, again, watcher;
+  if (network != nullptr) childNamespace = network->hostSpace;
   std::string code = StartHost(host, socket, kGameOptions, true);
+  if (network != nullptr) childNamespace = network->joinerSpace;
   EXPECT_NE(code, "") << host.screen;
   if (code.empty()) return played;
+  std::optional<Relay> relay;
+  if (network != nullptr) {
+    socket = network->address = ShownAfter(host.screen, "Join with: vellumar --join=");
+    if (network->listenAt.empty()) {
+      EXPECT_EQ(network->address.rfind("127.0.0.1:", 0), 0u) << host.screen;
+    }
+    // The watcher comes first, on pipes: it sees the whole game.
+    GameSetUp setUp;
+    setUp.inTheChild = CloseInheritedDescriptors;
+    setUp.environment = {"VELLUMAR_WATCH_CODE=" + ShownAfter(host.screen, "Watch code: ")};
+    static_cast<GameProcess&>(watcher) =
+        StartGame({"--watch=" + network->address, "--color=never"}, setUp);
+    EXPECT_TRUE(ReadUntil(host, "Watchers now: 1.")) << Plain(host.screen);
+    if (network->tamper) {
+      relay.emplace(network->address);
+      socket = relay->address();
+    }
+  }
   StartJoiner(joiner, socket, code, true);
   EXPECT_TRUE(ReadUntil(host, kJoined)) << Plain(host.screen);
   size_t hostFrom = 0, joinerFrom = 0;
@@ -344,6 +494,10 @@ Played PlayScriptedGame(bool dropJoiner) {
       break;
     }
     if (atEnd) break;
+    if (watcher.pid > 0)
+      ReadUntilScreen(
+          watcher, [](const std::string&) { return false; }, 20);
+    if (relay.has_value() && i == kBoMain1Step) relay->ArmFlip();
     if (dropJoiner && i == kBoMain1Step) {
       kill(joiner.pid, SIGKILL);
       EXPECT_EQ(Finish(joiner), 128 + SIGKILL);
@@ -365,10 +519,22 @@ Played PlayScriptedGame(bool dropJoiner) {
       EXPECT_TRUE(ReadsALine(*player, kSeconds * 1000)) << "step " << i;
     }
     from = player->screen.size();
+    bool boMain1 = network != nullptr && i == kBoMain1Step;
+    if (boMain1 && network->beforeBoMain1) network->beforeBoMain1();
     EXPECT_TRUE(Send(*player, step.keys));
+    if (boMain1 && network->afterBoMain1) network->afterBoMain1();
   }
+  childNamespace.clear();
   played.hostStatus = Finish(host);
   played.joinerStatus = Finish(*joined);
+  if (watcher.pid > 0) {
+    played.watcherStatus = Finish(watcher);
+    played.watcher = Plain(watcher.screen);
+  }
+  if (relay.has_value()) {
+    network->relayConnections = relay->connections();
+    network->flipped = relay->flipped();
+  }
   played.host = Plain(host.screen);
   played.joiner = Plain(joiner.screen);
   played.rejoined = Plain(again.screen);
@@ -560,11 +726,212 @@ TEST(TwoScreens, AWrongCodeIsRefusedAndTheRightOneJoins) {
   EXPECT_EQ(Count(host.screen, kWrongCodeNote), 2) << host.screen;
 }
 
+// ---- Across a network -----------------------------------------------------------------------
+
+// Over loopback TCP, with a watcher from the start and the joiner behind a relay that flips a
+// bit of the answer Bo gives at his MAIN 1 menu: the host refuses to open it and drops that
+// connection alone, the joiner joins again by itself and the answer it gave is taken once, the
+// watcher sees the whole public game and no card of either hand.
+TEST(TwoScreens, OverTcpAWatcherSeesNoHandAndAChangedByteEndsOnlyThatConnection) {
+  NetworkGame network;
+  network.tamper = true;
+  Played game = PlayScriptedGame(false, &network);
+  EXPECT_EQ(game.hostStatus, 1) << game.host;
+  EXPECT_EQ(game.joinerStatus, 1) << game.joiner;
+  EXPECT_EQ(network.flipped, 1);
+  EXPECT_EQ(network.relayConnections, 2) << "the joiner did not join again";
+  EXPECT_EQ(Count(game.host, kGone), 1) << game.host;
+  EXPECT_EQ(Count(game.host, kJoined), 2) << game.host;
+  EXPECT_TRUE(Has(game.joiner, "The connection to the host was lost; joining again...\n"))
+      << game.joiner;
+  // Each menu answered once, in order, as on a game nobody tampered with (the host's notes of
+  // the drop and the rejoin put aside).
+  std::string notes = "\n" + std::string(kGone) + "\n\n" + kJoined + "\n";
+  std::string host = game.host;
+  size_t note = host.find(notes);
+  ASSERT_NE(note, std::string::npos) << host;
+  host.erase(note, notes.size());
+  EXPECT_EQ(AnswersAt(host, "[Bo]-MENU"), "00000000000");
+  EXPECT_EQ(AnswersAt(game.watcher, "[Bo]-MENU"), "00000000000");
+  EXPECT_EQ(AnswersAt(game.watcher, "[Ana]-MENU"), "00000000000Q");
+
+  EXPECT_EQ(game.watcherStatus, 0) << game.watcher;
+  EXPECT_TRUE(Has(game.watcher, "The host has ended the game.")) << game.watcher;
+  EXPECT_FALSE(Has(game.watcher, "lost")) << "the watcher's connection was ended too";
+  struct Shown {
+    std::string text;
+    bool onWatcher;
+  };
+  const Shown shown[] = {
+      {"Ana-[DRAW]", true},
+      {"Bo-[DRAW]", true},
+      {"Bo-[ENDING]", true},
+      {"[Ana]-MAIN [Bo]-MENU", true},
+      {"Ana Life is 15. Mana is 0.", true},
+      {"Please enter to continued...", true},
+      {"Are  Ana Deck ok?", false},
+      {"Are  Bo Deck ok?", false},
+      {"[Plain  ]", false},
+      {"[Swamp  ]", false},
+  };
+  for (const Shown& each : shown)
+    EXPECT_EQ(Has(game.watcher, each.text), each.onWatcher) << "watcher: " << each.text;
+  std::vector<std::string> watched = Lines(game.watcher);
+  std::set<std::string> seen(watched.begin(), watched.end());
+  for (const std::string* own : {&game.host, &game.joiner}) {
+    std::vector<std::string> secrets = SecretLines(*own);
+    EXPECT_GT(secrets.size(), 30u);
+    for (const std::string& line : secrets) EXPECT_EQ(seen.count(line), 0u) << "watched: " << line;
+  }
+  int blanks = 0;
+  for (const std::string& line : HandLines(game.watcher)) {
+    EXPECT_TRUE(Blank(line)) << "a card of a hand: " << line;
+    blanks += Blank(line) ? 1 : 0;
+  }
+  EXPECT_GT(blanks, 0) << "the watcher saw no hand at all";
+  for (const char* drawer : {kHostName, kJoinerName}) {
+    for (const std::string& line : DrawLines(game.watcher, drawer))
+      EXPECT_EQ(line.find_first_of("0123456789"), std::string::npos) << line;
+  }
+}
+
+// A wrong code over TCP is refused, and the address that tried must wait a second before the
+// host even starts another handshake with it.
+TEST(TwoScreens, OverTcpAWrongCodeIsRefusedAndItsAddressMustWait) {
+  Running host, joiner;
+  std::string code = StartHost(host, ":0", kGameOptions, false);
+  ASSERT_EQ(code.size(), 19u) << host.screen;
+  EXPECT_TRUE(Has(host.screen, "each address may try once a second")) << host.screen;
+  std::string address = ShownAfter(host.screen, "Join with: vellumar --join=");
+  StartJoiner(joiner, address, AnotherCode(code), false);
+  EXPECT_EQ(Finish(joiner), 1) << joiner.screen;
+  EXPECT_EQ(joiner.screen, "Wrong join code.\n");
+  EXPECT_TRUE(ReadUntil(host, kWrongCodeNote)) << host.screen;
+  // At once after it: no HELLO, a refusal.
+  size_t colon = address.rfind(':');
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  char header[3] = {};
+  pollfd ready = {fd, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, kSeconds * 1000), 1);
+  ASSERT_EQ(recv(fd, header, 3, MSG_WAITALL), 3);
+  EXPECT_EQ(header[0], 4) << "a HELLO: the address may try again at once";
+  std::string line(static_cast<size_t>(static_cast<uint8_t>(header[2])), '\0');
+  ASSERT_EQ(recv(fd, line.data(), line.size(), MSG_WAITALL), static_cast<ssize_t>(line.size()));
+  EXPECT_EQ(line, "Too many tries from this address: wait a second, then try again.");
+  close(fd);
+  // The right code joins, trying again itself while the address still waits.
+  Running player;
+  StartJoiner(player, address, code, false);
+  EXPECT_TRUE(ReadUntil(host, kJoined)) << host.screen;
+  CloseInput(host);
+  EXPECT_EQ(Finish(host), 1) << host.screen;
+  EXPECT_EQ(Finish(player), 1) << player.screen;
+}
+
+// Two test hosts of this test's own: network namespaces joined by a veth pair, the host's at
+// 10.200.N.1 and the joiner's at 10.200.N.2, with an nftables table in the joiner's that can
+// drop everything (a partition). Made with ip and nft as root; ok() is false, with the reason,
+// where they cannot be made (no root, no namespaces, no nft), and they go with the object.
+class TestHosts {
+ public:
+  TestHosts() {
+    std::string id = std::to_string(getpid());
+    int subnet = static_cast<int>(getpid() % 200) + 20;
+    host_ = "vlm-h" + id;
+    joiner_ = "vlm-j" + id;
+    prefix_ = "10.200." + std::to_string(subnet) + ".";
+    std::string hostLink = "vlh" + id, joinerLink = "vlj" + id;
+    const std::string steps[] = {
+        "ip netns add " + host_,
+        "ip netns add " + joiner_,
+        "ip link add " + hostLink + " netns " + host_ + " type veth peer name " + joinerLink +
+            " netns " + joiner_,
+        "ip -n " + host_ + " addr add " + prefix_ + "1/24 dev " + hostLink,
+        "ip -n " + joiner_ + " addr add " + prefix_ + "2/24 dev " + joinerLink,
+        "ip -n " + host_ + " link set " + hostLink + " up",
+        "ip -n " + joiner_ + " link set " + joinerLink + " up",
+        "ip -n " + host_ + " link set lo up",
+        "ip -n " + joiner_ + " link set lo up",
+        Nft("add table inet vellumar"),
+        Nft("'add chain inet vellumar in { type filter hook input priority 0; policy accept; }'"),
+        Nft("'add chain inet vellumar out { type filter hook output priority 0; policy accept; }'"),
+    };
+    for (const std::string& step : steps) {
+      if (std::system((step + " >/dev/null 2>&1").c_str()) != 0) {
+        reason_ = "cannot make the test hosts (" + step + ")";
+        return;
+      }
+    }
+    ok_ = true;
+  }
+  ~TestHosts() {
+    std::system(("ip netns del " + host_ + " >/dev/null 2>&1").c_str());
+    std::system(("ip netns del " + joiner_ + " >/dev/null 2>&1").c_str());
+  }
+  TestHosts(const TestHosts&) = delete;
+  TestHosts& operator=(const TestHosts&) = delete;
+  bool ok() const { return ok_; }
+  const std::string& reason() const { return reason_; }
+  const std::string& hostSpace() const { return host_; }
+  const std::string& joinerSpace() const { return joiner_; }
+  std::string hostAddress() const { return prefix_ + "1"; }
+  // Drops every packet the joiner's host sends or receives, or passes them all again.
+  bool Partition(bool cut) {
+    for (const char* chain : {"in", "out"}) {
+      std::string rule = cut ? "add rule inet vellumar " + std::string(chain) + " drop"
+                             : "flush chain inet vellumar " + std::string(chain);
+      if (std::system((Nft(rule) + " >/dev/null 2>&1").c_str()) != 0) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string Nft(const std::string& command) const {
+    return "ip netns exec " + joiner_ + " nft " + command;
+  }
+  std::string host_, joiner_, prefix_, reason_;
+  bool ok_ = false;
+};
+
+// Between two test hosts, the joiner's cut off from the host for a while just as Bo answers at
+// his MAIN 1 menu: his key waits in the network, nothing is lost, doubled or reordered, and the
+// game goes on when the link comes back. (The long partitions that outlast the keep-alive, and
+// loss and delay, are played in the benchmark.)
+TEST(TwoScreens, APartitionHealsAndTheGameGoesOn) {
+  TestHosts hosts;
+  if (!hosts.ok()) GTEST_SKIP() << hosts.reason();
+  NetworkGame network;
+  network.hostSpace = hosts.hostSpace();
+  network.joinerSpace = hosts.joinerSpace();
+  network.listenAt = hosts.hostAddress() + ":0";
+  bool cut = false, healed = false;
+  network.beforeBoMain1 = [&] { cut = hosts.Partition(true); };
+  network.afterBoMain1 = [&] {
+    usleep(kPartitionMs * 1000);
+    healed = hosts.Partition(false);
+  };
+  Played game = PlayScriptedGame(false, &network);
+  EXPECT_TRUE(cut && healed);
+  EXPECT_EQ(network.address.rfind(hosts.hostAddress() + ":", 0), 0u) << network.address;
+  EXPECT_EQ(game.hostStatus, 1) << game.host;
+  EXPECT_EQ(game.joinerStatus, 1) << game.joiner;
+  EXPECT_EQ(game.watcherStatus, 0) << game.watcher;
+  EXPECT_EQ(AnswersAt(game.host, "[Bo]-MENU"), "00000000000") << game.host;
+  EXPECT_EQ(AnswersAt(game.watcher, "[Bo]-MENU"), "00000000000") << game.watcher;
+  EXPECT_EQ(AnswersAt(game.watcher, "[Ana]-MENU"), "00000000000Q") << game.watcher;
+  EXPECT_TRUE(Has(game.joiner, "The host has ended the game.")) << game.joiner;
+}
+
 // ---- Malformed messages ----------------------------------------------------------------------
 
 constexpr int kHello = 1;
 constexpr int kRefused = 4;
-constexpr size_t kHelloSize = 33;  // the version and a 32-byte nonce
+constexpr size_t kHelloSize = 97;  // the version, a 32-byte nonce and two 32-byte points
 
 struct Frame {
   uint8_t type;
@@ -651,8 +1018,8 @@ TEST(TwoScreens, MalformedMessagesAreRefusedWhileTheGameGoesOn) {
     ASSERT_TRUE(frame.has_value()) << who;
     EXPECT_EQ(frame->type, kHello) << who;
     ASSERT_EQ(frame->payload.size(), kHelloSize) << who;
-    EXPECT_EQ(frame->payload[0], 1) << who << ": the version";
-    nonces.insert(frame->payload.substr(1));
+    EXPECT_EQ(frame->payload[0], 2) << who << ": the version";
+    nonces.insert(frame->payload.substr(1, 32));
   };
 
   Peer silent(socket);

@@ -57,7 +57,14 @@ struct RemoteScreen {
   bool terminal;  // the bell may ring
   int emittedText, emittedBack;
 };
-RemoteScreen remote;
+constexpr int kRemoteScreens = 2;  // the other player's screen, then the watchers'
+RemoteScreen remotes[kRemoteScreens];
+RemoteScreen& remote = remotes[0];
+
+// The screen bit of remotes[index].
+uint8_t RemoteBit(int index) {
+  return static_cast<uint8_t>(kRemoteScreen << index);
+}
 uint8_t writeMask = kAllScreens;  // the screens written to now
 uint8_t typedShownOn;             // the screens a keyboard's answer is written on
 uint8_t givenShownOn;             // the screens the answer being given is written on
@@ -111,26 +118,48 @@ void PutLocal(const char* bytes, size_t length) {
 }
 
 void SendRemote() {
-  if (remote.length == 0) return;
-  remote.sink(remote.buffer, remote.length);
-  remote.length = 0;
+  for (RemoteScreen& screen : remotes) {
+    if (screen.length == 0) continue;
+    screen.sink(screen.buffer, screen.length);
+    screen.length = 0;
+  }
 }
 
-void PutRemote(const char* bytes, size_t length) {
-  if (length > kOutputCapacity - remote.length) SendRemote();
+void PutOneRemote(RemoteScreen& screen, const char* bytes, size_t length) {
+  if (length > kOutputCapacity - screen.length) {
+    screen.sink(screen.buffer, screen.length);
+    screen.length = 0;
+  }
   if (length > kOutputCapacity) {
-    remote.sink(bytes, length);
+    screen.sink(bytes, length);
     return;
   }
-  std::memcpy(remote.buffer + remote.length, bytes, length);
-  remote.length += length;
+  // Most writes are one byte: copied here, without a call.
+  if (length == 1)
+    screen.buffer[screen.length] = bytes[0];
+  else
+    std::memcpy(screen.buffer + screen.length, bytes, length);
+  screen.length += length;
+}
+
+uint8_t attachedRemotes;  // the bits of the remote screens attached
+
+bool WritesRemoteAt(int index) {
+  return (writeMask & attachedRemotes & RemoteBit(index)) != 0;
+}
+
+// To every remote screen written to now; kept out of line, so that the local screen's write
+// of a byte stays as small as it was with one screen.
+[[gnu::noinline]] void PutRemote(const char* bytes, size_t length) {
+  for (int index = 0; index < kRemoteScreens; ++index)
+    if (WritesRemoteAt(index)) PutOneRemote(remotes[index], bytes, length);
 }
 
 bool WritesLocal() {
   return (writeMask & kLocalScreen) != 0;
 }
 bool WritesRemote() {
-  return remote.attached && (writeMask & kRemoteScreen) != 0;
+  return (writeMask & attachedRemotes) != 0;
 }
 
 // To every screen written to now.
@@ -158,6 +187,21 @@ int ColourSequence(int text, int back, char* out) {
   return used;
 }
 
+// The remote screens' colours brought in line; sequence holds length bytes of the sequence
+// already made for the local screen, or is made here.
+[[gnu::noinline]] void EmitRemoteColours(char* sequence, int length) {
+  for (int index = 0; index < kRemoteScreens; ++index) {
+    RemoteScreen& screen = remotes[index];
+    if (!WritesRemoteAt(index) || !screen.colour ||
+        (screen.emittedText == textColour && screen.emittedBack == backColour))
+      continue;
+    if (length == 0) length = ColourSequence(textColour, backColour, sequence);
+    PutOneRemote(screen, sequence, static_cast<size_t>(length));
+    screen.emittedText = textColour;
+    screen.emittedBack = backColour;
+  }
+}
+
 // Brings each written screen's colours in line with the current attribute before visible text.
 void EmitColours() {
   char sequence[kColourSequenceCapacity];
@@ -172,13 +216,7 @@ void EmitColours() {
       TermSetResetSequence(kResetSequence);
     }
   }
-  if (WritesRemote() && remote.colour &&
-      (remote.emittedText != textColour || remote.emittedBack != backColour)) {
-    if (length == 0) length = ColourSequence(textColour, backColour, sequence);
-    PutRemote(sequence, static_cast<size_t>(length));
-    remote.emittedText = textColour;
-    remote.emittedBack = backColour;
-  }
+  if (WritesRemote()) EmitRemoteColours(sequence, length);
 }
 
 // Measures the character at text[0]: returns the bytes it takes and sets printable when
@@ -497,7 +535,7 @@ void Hold(const char* bytes, size_t length) {
 void SendOutput(bool beforeRead) {
   if (muted) {
     outLength = 0;
-    remote.length = 0;
+    for (RemoteScreen& screen : remotes) screen.length = 0;
     return;
   }
   if (holding) {
@@ -544,9 +582,10 @@ void ConClearScreen() {
   if (muted) return;
   // A plain transcript has no screen to clear.
   uint8_t mask = writeMask;
-  writeMask =
-      static_cast<uint8_t>((clearEnabled ? kLocalScreen : 0) | (remote.clear ? kRemoteScreen : 0)) &
-      mask;
+  uint8_t clearing = clearEnabled ? kLocalScreen : 0;
+  for (int index = 0; index < kRemoteScreens; ++index)
+    if (remotes[index].clear) clearing = static_cast<uint8_t>(clearing | RemoteBit(index));
+  writeMask = static_cast<uint8_t>(clearing & mask);
   if (writeMask != 0) {
     EmitColours();
     PutRaw("\x1b[2J\x1b[H", 7);
@@ -594,16 +633,20 @@ void ConWriteBytes(const uint8_t* text, int length, int width) {
     return;
   }
   EmitColours();
+  // Runs of printable glyphs leave in one write each; what is not printable shows as '?'.
+  int run = 0;  // where the run being gathered begins
   for (int i = 0; i < length;) {
     bool printable;
     int step = NextGlyph(text + i, length - i, &printable);
-    if (printable) {
-      PutRaw(reinterpret_cast<const char*>(text + i), static_cast<size_t>(step));
-    } else {
+    if (!printable) {
+      if (i > run) PutRaw(reinterpret_cast<const char*>(text + run), static_cast<size_t>(i - run));
       PutByte('?');
+      run = i + step;
     }
     i += step;
   }
+  if (length > run)
+    PutRaw(reinterpret_cast<const char*>(text + run), static_cast<size_t>(length - run));
 }
 
 int SafeText(const uint8_t* text, int length, char* out, int capacity) {
@@ -648,7 +691,8 @@ void ConLineEnd() {
 void ConBell() {
   if (muted) return;
   if (WritesLocal() && TermOutputIsTerminal()) PutLocal("\a", 1);
-  if (WritesRemote() && remote.terminal) PutRemote("\a", 1);
+  for (int index = 0; index < kRemoteScreens; ++index)
+    if (WritesRemoteAt(index) && remotes[index].terminal) PutOneRemote(remotes[index], "\a", 1);
 }
 
 void ConDelay(int milliseconds) {
@@ -715,7 +759,7 @@ void WriteAnswerOn(uint8_t screens, const uint8_t* text, int length, bool line) 
 }
 
 void ShowTypedAnswer(const uint8_t* text, int length, bool line) {
-  if (typedShownOn == 0 || muted || !remote.attached) return;
+  if (typedShownOn == 0 || muted || !(remotes[0].attached || remotes[1].attached)) return;
   WriteAnswerOn(typedShownOn, text, length, line);
 }
 
@@ -764,15 +808,31 @@ void ConSetInputWatcher(void (*watcher)(uint8_t byte)) {
 
 // ---- Screens -----------------------------------------------------------------------------
 
+namespace {
+
+void AttachAt(int index, void (*sink)(const char*, size_t), bool colour, bool clear,
+              bool terminal) {
+  RemoteScreen& screen = remotes[index];
+  screen.attached = sink != nullptr;
+  attachedRemotes = static_cast<uint8_t>(screen.attached ? attachedRemotes | RemoteBit(index)
+                                                         : attachedRemotes & ~RemoteBit(index));
+  screen.sink = sink;
+  screen.length = 0;
+  screen.colour = colour;
+  screen.clear = clear;
+  screen.terminal = terminal;
+  screen.emittedText = screen.emittedBack = -1;
+}
+
+}  // namespace
+
 void ConAttachRemoteScreen(void (*sink)(const char*, size_t), bool colour, bool clear,
                            bool terminal) {
-  remote.attached = sink != nullptr;
-  remote.sink = sink;
-  remote.length = 0;
-  remote.colour = colour;
-  remote.clear = clear;
-  remote.terminal = terminal;
-  remote.emittedText = remote.emittedBack = -1;
+  AttachAt(0, sink, colour, clear, terminal);
+}
+
+void ConAttachWatchScreen(void (*sink)(const char*, size_t)) {
+  AttachAt(1, sink, true, true, false);
 }
 
 void ConRemoteColoursUnknown() {
@@ -786,7 +846,10 @@ uint8_t ConWriteTo(uint8_t screens) {
 }
 
 uint8_t ConScreensWritten() {
-  return writeMask & (remote.attached ? kAllScreens : kLocalScreen);
+  uint8_t there = kLocalScreen;
+  for (int index = 0; index < kRemoteScreens; ++index)
+    if (remotes[index].attached) there = static_cast<uint8_t>(there | RemoteBit(index));
+  return writeMask & there;
 }
 
 void ConShowTypedAnswersOn(uint8_t screens) {
@@ -828,7 +891,7 @@ void ConSetMuted(bool mute) {
   muted = mute;
   if (mute) {
     outLength = 0;
-    remote.length = 0;
+    for (RemoteScreen& screen : remotes) screen.length = 0;
     ForgetScreenLines();
   }
 }

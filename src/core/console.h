@@ -157,17 +157,22 @@ int ConReadInputByte();
 void ConSetInputWatcher(void (*watcher)(uint8_t byte));
 
 // ---- Screens -----------------------------------------------------------------------------
-// The local screen (this terminal) and a remote one (the other player's terminal, on two
-// screens). Output goes to every screen being written to; a stretch meant for only some of
-// them (a card one viewer may see and the other may not) is written with the others masked.
+// The local screen (this terminal), a remote one (the other player's terminal, on two screens)
+// and the watchers' (what anyone may see of a game on two screens). Output goes to every screen
+// being written to; a stretch meant for only some of them (a card one viewer may see and the
+// other may not) is written with the others masked.
 constexpr uint8_t kLocalScreen = 1;
 constexpr uint8_t kRemoteScreen = 2;
-constexpr uint8_t kAllScreens = kLocalScreen | kRemoteScreen;
+constexpr uint8_t kWatchScreen = 4;
+constexpr uint8_t kAllScreens = kLocalScreen | kRemoteScreen | kWatchScreen;
 
 // A remote screen whose bytes leave through sink at every flush, with its own colours (on
 // when colour), clearing (clear) and bell (terminal). A null sink detaches it.
 void ConAttachRemoteScreen(void (*sink)(const char*, size_t), bool colour, bool clear,
                            bool terminal);
+// The watchers' screen, whose bytes leave through sink at every flush, in colour, with clearing
+// and no bell. A null sink detaches it.
+void ConAttachWatchScreen(void (*sink)(const char*, size_t));
 // The remote terminal was written anew: it shows no colours the console knows of.
 void ConRemoteColoursUnknown();
 

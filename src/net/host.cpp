@@ -24,18 +24,60 @@
 namespace {
 
 constexpr int kHandshakeMs = 10000;  // a connection that has not proved the code by then goes
-constexpr int kMostPending = 4;      // handshakes under way at once; more wait in the backlog
+constexpr int kMostPending = 8;      // handshakes under way at once; more are closed at once
 constexpr int kWaitTickMs = 250;     // the deadlines are looked at this often
 constexpr int kByeMs = 2000;         // the farewell's longest wait for a slow joined side
-constexpr size_t kHistoryCapacity = 1 << 18;  // the joined screen's latest output, for a rejoin
+constexpr size_t kHistoryCapacity = 1 << 18;  // a screen's latest output, for a rejoin
 constexpr int kJoinedPlayer = 1;
+constexpr int kMostWatchers = 8;
+// A watcher this far behind cannot keep up: it is told so and dropped, never waited for.
+constexpr size_t kWatcherBacklog = 1 << 18;
+constexpr long kWatchGatherMs = 100;  // the watchers' screen is sent at least this far apart
+// A watcher let go has this long to read what it was sent and why it goes.
+constexpr long kWatcherLeaveMs = 10000;
+// One try of a code a second from each address: a wrong or malformed proof makes its address
+// wait this long before the next handshake; the latest addresses are kept.
+constexpr long kTryGapMs = 1000;
+constexpr int kTriesKept = 64;
 
-// A connection that has not proved the code yet.
+// A connection that has not proved a code yet.
 struct Pending {
   int fd;
   long deadline;  // milliseconds of the monotonic clock
+  uint8_t peerKey[kPeerKeySize];
   HostHandshake handshake;
   Inbox inbox;
+};
+
+// A connection that has: its own sealed streams both ways and its queue of bytes to send.
+struct Link {
+  int fd = -1;
+  Sealer sealer;
+  Opener opener;
+  Inbox inbox;
+  Outbox outbox;
+};
+
+// A watcher's link, and whether it is being let go (told why, given until leaveBy to read it).
+struct Watcher {
+  Link link;
+  bool leaving;
+  long leaveBy;
+};
+
+// The latest output of one screen, to write it again for someone who joins (again).
+struct ScreenHistory {
+  char bytes[kHistoryCapacity];
+  size_t written;    // every byte the screen was given, counted from the start
+  size_t lastClear;  // where the screen was last cleared (a turn's start), in that count
+  bool anyClear;
+};
+
+// When an address last tried a code and failed.
+struct Try {
+  uint8_t peerKey[kPeerKeySize];
+  long when;
+  bool used;
 };
 
 // What the game waits for from the joined side: the answer to a question or a file job's
@@ -52,28 +94,29 @@ struct Job {
 };
 
 int listenFd = -1;
-char socketPath[kSocketPathCapacity];
+char socketPath[kSocketPathCapacity];    // the Unix socket's path, or empty on TCP
 char socketFolder[kSocketPathCapacity];  // the private folder made for it, or empty
+char shownAddress[kAddressCapacity];     // what a joiner or watcher types
 uint8_t joinKey[kJoinKeySize];
+uint8_t watchKey[kJoinKeySize];
 
 Pending pending[kMostPending];
-int peerFd = -1;
+Link peer;
 uint8_t peerFlags;
-Inbox peerInbox;
-Outbox outbox;
+Watcher watchers[kMostWatchers];
+Try tries[kTriesKept];
 Message incoming;
 Message scratch;
 
-char history[kHistoryCapacity];
-size_t historyWritten;  // every byte the joined screen was given, counted from the start
-size_t lastClear;       // where the joined screen was last cleared (a turn's start), in that count
-bool anyClear;
+ScreenHistory history;       // the joined player's screen
+ScreenHistory watchHistory;  // the watchers'
 
 Job job;
 uint32_t nextSerial = 1;
 bool lastAskedRemotely;             // the question before this one was the joined player's
 AnswerSource nextSource;            // the answer source the host stands before
 bool sayLeft, sayBack, sayRefused;  // lines for the host's screen, said at the next safe point
+int watchersCameOrWent;             // watchers joined (or left) since the last line about it
 
 long NowMs() {
   struct timespec now;
@@ -91,12 +134,68 @@ void Note(const char* line) {
   ConWriteTo(written);
 }
 
+int WatchersNow() {
+  int count = 0;
+  for (const Watcher& watcher : watchers)
+    if (watcher.link.fd >= 0 && !watcher.leaving) ++count;
+  return count;
+}
+
 void SayWhatHappened() {
-  if (sayRefused) Note("Someone tried to join with a wrong join code; the connection was closed.");
+  if (sayRefused) Note("Someone tried to join with a wrong code; the connection was closed.");
   if (sayLeft) Note("Player 1's terminal has gone; the game waits for it to join again.");
   if (sayBack) Note("Player 1 has joined.");
+  if (watchersCameOrWent != 0) {
+    char line[kLineCapacity];
+    BoundedText text = StartText(line, kLineCapacity);
+    Put(text, "Watchers now: ");
+    PutInt(text, WatchersNow());
+    Put(text, ".");
+    Note(line);
+  }
   sayRefused = sayLeft = sayBack = false;
+  watchersCameOrWent = 0;
 }
+
+// ---- Tries of a code -------------------------------------------------------------------------
+
+Try* TryOf(const uint8_t peerKey[kPeerKeySize]) {
+  for (Try& each : tries)
+    if (each.used && memcmp(each.peerKey, peerKey, kPeerKeySize) == 0) return &each;
+  return nullptr;
+}
+
+// Whether peerKey must wait before it may try a code: it failed within kTryGapMs, or it has a
+// handshake under way already (so tries cannot be made side by side). Only TCP peers have an
+// address: a Unix socket's are this machine's users, whom its folder lets in or not.
+bool MustWait(const uint8_t peerKey[kPeerKeySize], long now) {
+  static const uint8_t kNoAddress[kPeerKeySize] = {};
+  if (memcmp(peerKey, kNoAddress, kPeerKeySize) == 0) return false;
+  const Try* last = TryOf(peerKey);
+  if (last != nullptr && now - last->when < kTryGapMs) return true;
+  for (const Pending& slot : pending)
+    if (slot.fd >= 0 && memcmp(slot.peerKey, peerKey, kPeerKeySize) == 0) return true;
+  return false;
+}
+
+void RememberFailedTry(const uint8_t peerKey[kPeerKeySize], long now) {
+  Try* slot = TryOf(peerKey);
+  if (slot == nullptr) {  // the oldest gives way
+    slot = &tries[0];
+    for (Try& each : tries) {
+      if (!each.used) {
+        slot = &each;
+        break;
+      }
+      if (each.when < slot->when) slot = &each;
+    }
+  }
+  memcpy(slot->peerKey, peerKey, kPeerKeySize);
+  slot->when = now;
+  slot->used = true;
+}
+
+// ---- Links -------------------------------------------------------------------------------------
 
 void ClosePending(Pending& slot) {
   if (slot.fd >= 0) close(slot.fd);
@@ -106,60 +205,114 @@ void ClosePending(Pending& slot) {
 // Closes a connection that was just told why: what it sent and was not read is taken first (a
 // bounded amount), so that closing does not reset the connection before the reason is read.
 constexpr size_t kMostDrained = 1 << 16;
-void RefuseAndClose(Pending& slot, const Message& refusal) {
-  SendWholeMessage(slot.fd, refusal.type, refusal.payload, refusal.length, kWaitTickMs);
-  shutdown(slot.fd, SHUT_WR);
+void RefuseAndClose(int fd, const Message& refusal) {
+  SendWholeMessage(fd, refusal.type, refusal.payload, refusal.length, kWaitTickMs);
+  shutdown(fd, SHUT_WR);
   uint8_t unread[4096];
   for (size_t drained = 0; drained < kMostDrained;) {
-    ssize_t got = recv(slot.fd, unread, sizeof unread, MSG_DONTWAIT);
+    ssize_t got = recv(fd, unread, sizeof unread, MSG_DONTWAIT);
     if (got <= 0) break;
     drained += static_cast<size_t>(got);
   }
-  ClosePending(slot);
+  close(fd);
+}
+
+void CloseLink(Link& link) {
+  if (link.fd >= 0) close(link.fd);
+  link.fd = -1;
+  ClearOutbox(link.outbox);
+  link.inbox.length = 0;
 }
 
 void DropPeer() {
-  if (peerFd < 0) return;
-  close(peerFd);
-  peerFd = -1;
-  ClearOutbox(outbox);
-  peerInbox.length = 0;
+  if (peer.fd < 0) return;
+  CloseLink(peer);
   sayLeft = true;
   sayBack = false;
 }
 
 void FlushToPeer() {
-  if (peerFd >= 0 && FlushOutbox(peerFd, outbox) < 0) DropPeer();
+  if (peer.fd >= 0 && FlushOutbox(peer.fd, peer.outbox) < 0) DropPeer();
 }
 
 void QueueToPeer(uint8_t type, const uint8_t* payload, size_t length) {
-  if (peerFd < 0) return;
+  if (peer.fd < 0) return;
   // A joined side that stopped reading for so long is dropped; it gets the screen again when
   // it joins again.
-  if (!QueueMessage(outbox, type, payload, length)) DropPeer();
+  if (!QueueSealed(peer.outbox, peer.sealer, type, payload, length)) DropPeer();
 }
 
-void KeepHistory(const char* bytes, size_t length) {
+void DropWatcher(Watcher& watcher) {
+  if (watcher.link.fd < 0) return;
+  if (!watcher.leaving) ++watchersCameOrWent;
+  CloseLink(watcher.link);
+  watcher.leaving = false;
+}
+
+// A watcher who cannot keep up is told so and let go; what it was sent still leaves first.
+void LetWatcherGo(Watcher& watcher, const char* line) {
+  uint8_t bye[1 + kLineOnWire];
+  size_t length = strlen(line);
+  bye[0] = 1;
+  memcpy(bye + 1, line, length);
+  if (!QueueSealed(watcher.link.outbox, watcher.link.sealer, MSG_BYE, bye, 1 + length)) {
+    DropWatcher(watcher);
+    return;
+  }
+  watcher.leaving = true;
+  watcher.leaveBy = NowMs() + kWatcherLeaveMs;
+  ++watchersCameOrWent;
+}
+
+void FlushToWatcher(Watcher& watcher) {
+  if (watcher.link.fd < 0) return;
+  int flushed = FlushOutbox(watcher.link.fd, watcher.link.outbox);
+  if (flushed < 0 || (flushed == 1 && watcher.leaving)) DropWatcher(watcher);
+}
+
+void QueueToWatcher(Watcher& watcher, const uint8_t* bytes, size_t length) {
+  if (watcher.link.fd < 0 || watcher.leaving) return;
+  if (watcher.link.outbox.length > kWatcherBacklog ||
+      !QueueSealed(watcher.link.outbox, watcher.link.sealer, MSG_OUTPUT, bytes, length))
+    LetWatcherGo(watcher, "This screen could not keep up with the game and was let go.");
+}
+
+// Keeps bytes in kept's ring and notes where the latest clear among them begins (as before, a
+// clear split between two flushes is not seen: the screen is then written from further back).
+void KeepHistory(ScreenHistory& kept, const char* bytes, size_t length) {
   static const char kClearSequence[] = "\x1b[2J";
   constexpr size_t kClearLength = sizeof kClearSequence - 1;
-  for (size_t i = 0; i < length; ++i) {
-    history[(historyWritten + i) % kHistoryCapacity] = bytes[i];
-    if (i + kClearLength <= length && memcmp(bytes + i, kClearSequence, kClearLength) == 0) {
-      lastClear = historyWritten + i;
-      anyClear = true;
+  if (length >= kClearLength) {
+    const char* last = bytes + length - kClearLength;  // the last place a clear may begin
+    for (const char* at = bytes; at <= last;) {
+      const char* escape =
+          static_cast<const char*>(memchr(at, '\x1b', static_cast<size_t>(last - at) + 1));
+      if (escape == nullptr) break;
+      if (memcmp(escape, kClearSequence, kClearLength) == 0) {
+        kept.lastClear = kept.written + static_cast<size_t>(escape - bytes);
+        kept.anyClear = true;
+      }
+      at = escape + 1;
     }
   }
-  historyWritten += length;
+  // Of a stretch longer than the ring only its end stays.
+  size_t skipped = length > kHistoryCapacity ? length - kHistoryCapacity : 0;
+  size_t stays = length - skipped;
+  size_t start = (kept.written + skipped) % kHistoryCapacity;
+  size_t first = stays < kHistoryCapacity - start ? stays : kHistoryCapacity - start;
+  memcpy(kept.bytes + start, bytes + skipped, first);
+  memcpy(kept.bytes, bytes + skipped + first, stays - first);
+  kept.written += length;
 }
 
 // The joined screen's output: kept for a rejoin and sent when someone is joined. Before the
 // question that hands the joined player the game again, what he typed meanwhile is dropped
 // there, before he sees it, so nothing he types for it is lost.
 void SendToRemote(const char* bytes, size_t length) {
-  KeepHistory(bytes, length);
+  KeepHistory(history, bytes, length);
   if (ConFlushIsForRead() && !lastAskedRemotely && PlayerAnswering(question) == kJoinedPlayer)
     QueueToPeer(MSG_DROP_TYPED, nullptr, 0);
-  for (size_t sent = 0; sent < length && peerFd >= 0;) {
+  for (size_t sent = 0; sent < length && peer.fd >= 0;) {
     size_t chunk = length - sent < static_cast<size_t>(kMaxPayload) ? length - sent : kMaxPayload;
     QueueToPeer(MSG_OUTPUT, reinterpret_cast<const uint8_t*>(bytes + sent), chunk);
     sent += chunk;
@@ -170,30 +323,70 @@ void SendToRemote(const char* bytes, size_t length) {
   if (!askFollows) FlushToPeer();
 }
 
+// What the watchers' screen was given since it was last sent to them, and when that was.
+constexpr size_t kWatchPendingCapacity = 1 << 17;
+uint8_t watchPending[kWatchPendingCapacity];
+size_t watchPendingLength;
+long lastWatchPush;
+
+// Sends what the watchers have not had yet to each of them, as fast as each takes it.
+void PushToWatchers() {
+  if (watchPendingLength == 0) return;
+  for (Watcher& watcher : watchers) {
+    for (size_t sent = 0; sent < watchPendingLength && watcher.link.fd >= 0 && !watcher.leaving;) {
+      size_t chunk = watchPendingLength - sent < static_cast<size_t>(kMaxPayload)
+                         ? watchPendingLength - sent
+                         : kMaxPayload;
+      QueueToWatcher(watcher, watchPending + sent, chunk);
+      sent += chunk;
+    }
+    FlushToWatcher(watcher);  // the whole stretch in one send, as far as the socket takes it
+  }
+  watchPendingLength = 0;
+  lastWatchPush = NowMs();
+}
+
+// The watchers' screen: kept for a late watcher and sent to every watcher, gathered for up to
+// kWatchGatherMs so that a game answered quickly costs one message a watcher per stretch, not
+// one per question (the host's wait looks at it at least every kWaitTickMs).
+void SendToWatchers(const char* bytes, size_t length) {
+  KeepHistory(watchHistory, bytes, length);
+  while (length > 0) {
+    if (watchPendingLength == sizeof watchPending) PushToWatchers();
+    size_t room = sizeof watchPending - watchPendingLength;
+    size_t piece = length < room ? length : room;
+    memcpy(watchPending + watchPendingLength, bytes, piece);
+    watchPendingLength += piece;
+    bytes += piece;
+    length -= piece;
+  }
+  if (NowMs() - lastWatchPush >= kWatchGatherMs) PushToWatchers();
+}
+
 bool Flag(uint8_t flag) {
   return (peerFlags & flag) != 0;
 }
 
-// The screen written again for a player who joins again: cleared, then the output since the
+// A screen written again for someone who joins (again): cleared, then the output since the
 // screen was last cleared (the turn's start), else the latest from a line's start (all of it,
-// when it all still fits), the question waited on included.
-void SendHistory() {
-  if (Flag(SCREEN_OUTPUT_TERMINAL) || Flag(SCREEN_COLOUR)) {
+// when it all still fits), the question waited on included. send queues each piece.
+void SendHistory(const ScreenHistory& kept, bool clear, void (*send)(const uint8_t*, size_t)) {
+  if (clear) {
     static const char kClear[] = "\x1b[0m\x1b[2J\x1b[H";
-    QueueToPeer(MSG_OUTPUT, reinterpret_cast<const uint8_t*>(kClear), sizeof kClear - 1);
+    send(reinterpret_cast<const uint8_t*>(kClear), sizeof kClear - 1);
   }
-  size_t first = historyWritten > kHistoryCapacity ? historyWritten - kHistoryCapacity : 0;
+  size_t first = kept.written > kHistoryCapacity ? kept.written - kHistoryCapacity : 0;
   if (first > 0) {
-    while (first < historyWritten && history[first % kHistoryCapacity] != '\n') ++first;
-    if (first < historyWritten) ++first;
+    while (first < kept.written && kept.bytes[first % kHistoryCapacity] != '\n') ++first;
+    if (first < kept.written) ++first;
   }
-  if (anyClear && lastClear >= first) first = lastClear;
+  if (kept.anyClear && kept.lastClear >= first) first = kept.lastClear;
   uint8_t chunk[kMaxPayload];
-  while (first < historyWritten && peerFd >= 0) {
+  while (first < kept.written) {
     size_t length = 0;
-    while (length < sizeof chunk && first < historyWritten)
-      chunk[length++] = static_cast<uint8_t>(history[first++ % kHistoryCapacity]);
-    QueueToPeer(MSG_OUTPUT, chunk, length);
+    while (length < sizeof chunk && first < kept.written)
+      chunk[length++] = static_cast<uint8_t>(kept.bytes[first++ % kHistoryCapacity]);
+    send(chunk, length);
   }
 }
 
@@ -203,27 +396,38 @@ void AttachScreen() {
                         Flag(SCREEN_OUTPUT_TERMINAL));
 }
 
-// A connection that proved the code takes the seat, unless it is taken.
-void Admit(Pending& slot, const Message& welcome, uint8_t flags) {
-  if (peerFd >= 0) {
+// Hands a proven connection its sealed streams.
+void TakeLink(Link& link, Pending& slot, const Sealer& sealer, const Opener& opener) {
+  link.fd = slot.fd;
+  slot.fd = -1;
+  link.sealer = sealer;
+  link.opener = opener;
+  link.inbox.length = 0;
+  ClearOutbox(link.outbox);
+}
+
+// A connection that proved the join code takes the seat, unless it is taken.
+void AdmitPlayer(Pending& slot, const Message& welcome, uint8_t flags, const Sealer& sealer,
+                 const Opener& opener) {
+  if (peer.fd >= 0) {
     MakeRefusal("The seat is taken: player 1 is playing.", scratch);
-    RefuseAndClose(slot, scratch);
+    RefuseAndClose(slot.fd, scratch);
+    slot.fd = -1;
     return;
   }
   if (!SendWholeMessage(slot.fd, welcome.type, welcome.payload, welcome.length, kWaitTickMs)) {
     ClosePending(slot);
     return;
   }
-  peerFd = slot.fd;
-  slot.fd = -1;
+  TakeLink(peer, slot, sealer, opener);
   peerFlags = flags;
-  peerInbox.length = 0;
-  ClearOutbox(outbox);
-  bool again = historyWritten > 0;
+  bool again = history.written > 0;
   if (again) {
     AttachScreen();
     ConRemoteColoursUnknown();
-    SendHistory();
+    SendHistory(
+        history, Flag(SCREEN_OUTPUT_TERMINAL) || Flag(SCREEN_COLOUR),
+        [](const uint8_t* bytes, size_t length) { QueueToPeer(MSG_OUTPUT, bytes, length); });
   }
   if (job.open && !job.done) QueueToPeer(job.type, job.payload, job.length);
   FlushToPeer();
@@ -231,16 +435,57 @@ void Admit(Pending& slot, const Message& welcome, uint8_t flags) {
   sayLeft = false;
 }
 
+// A connection that proved the watch code watches from the current turn's start, if a seat
+// among the watchers is free.
+void AdmitWatcher(Pending& slot, const Message& welcome, const Sealer& sealer,
+                  const Opener& opener) {
+  Watcher* free = nullptr;
+  for (Watcher& watcher : watchers) {
+    if (watcher.link.fd < 0) {
+      free = &watcher;
+      break;
+    }
+  }
+  if (free == nullptr) {
+    MakeRefusal("Every watcher's seat is taken.", scratch);
+    RefuseAndClose(slot.fd, scratch);
+    slot.fd = -1;
+    return;
+  }
+  if (!SendWholeMessage(slot.fd, welcome.type, welcome.payload, welcome.length, kWaitTickMs)) {
+    ClosePending(slot);
+    return;
+  }
+  PushToWatchers();  // the others first: what is pending is in the history the new one gets
+  TakeLink(free->link, slot, sealer, opener);
+  free->leaving = false;
+  static Watcher* joining;  // for the history's pieces, which a plain procedure queues
+  joining = free;
+  SendHistory(watchHistory, true,
+              [](const uint8_t* bytes, size_t length) { QueueToWatcher(*joining, bytes, length); });
+  FlushToWatcher(*free);
+  ++watchersCameOrWent;
+}
+
+// A handshake that took too long counts as a failed try of its address, so that a peer that
+// drips its bytes cannot hold a slot over and over without a pause.
+void TimeOut(Pending& slot) {
+  RememberFailedTry(slot.peerKey, NowMs());
+  ClosePending(slot);
+}
+
 void ServePending(Pending& slot) {
   if (slot.fd < 0) return;
   ReadResult result = ReadMessage(slot.fd, slot.inbox, incoming);
   if (result == READ_NOTHING_YET) {
-    if (NowMs() > slot.deadline) ClosePending(slot);
+    if (NowMs() > slot.deadline) TimeOut(slot);
     return;
   }
   if (result == READ_MALFORMED) {  // told why, then dropped
+    RememberFailedTry(slot.peerKey, NowMs());
     MakeRefusal("The join message was malformed.", scratch);
-    RefuseAndClose(slot, scratch);
+    RefuseAndClose(slot.fd, scratch);
+    slot.fd = -1;
     return;
   }
   if (result != READ_MESSAGE) {
@@ -248,20 +493,36 @@ void ServePending(Pending& slot) {
     return;
   }
   uint8_t flags = 0;
-  ProofVerdict verdict = CheckProof(slot.handshake, incoming, &flags, scratch);
+  uint8_t kind = SEAT_PLAY;
+  Sealer sealer;
+  Opener opener;
+  ProofVerdict verdict =
+      CheckProof(slot.handshake, incoming, &kind, &flags, scratch, sealer, opener);
   if (verdict == PROOF_ACCEPTED) {
     Message welcome = scratch;
-    Admit(slot, welcome, flags);
+    if (kind == SEAT_WATCH)
+      AdmitWatcher(slot, welcome, sealer, opener);
+    else
+      AdmitPlayer(slot, welcome, flags, sealer, opener);
     return;
   }
+  RememberFailedTry(slot.peerKey, NowMs());
   if (verdict == PROOF_WRONG_CODE) sayRefused = true;
-  RefuseAndClose(slot, scratch);
+  RefuseAndClose(slot.fd, scratch);
+  slot.fd = -1;
 }
 
 void AcceptNew() {
   for (;;) {
-    int fd = AcceptPeer(listenFd);
+    uint8_t peerKey[kPeerKeySize];
+    int fd = AcceptPeer(listenFd, peerKey);
     if (fd < 0) return;
+    long now = NowMs();
+    if (MustWait(peerKey, now)) {
+      MakeRefusal("Too many tries from this address: wait a second, then try again.", scratch);
+      RefuseAndClose(fd, scratch);
+      continue;
+    }
     Pending* slot = nullptr;
     for (Pending& p : pending) {
       if (p.fd < 0) {
@@ -274,9 +535,10 @@ void AcceptNew() {
       continue;
     }
     slot->fd = fd;
-    slot->deadline = NowMs() + kHandshakeMs;
+    slot->deadline = now + kHandshakeMs;
+    memcpy(slot->peerKey, peerKey, kPeerKeySize);
     slot->inbox.length = 0;
-    StartHostHandshake(slot->handshake, joinKey, scratch);
+    StartHostHandshake(slot->handshake, joinKey, watchKey, scratch);
     if (!SendWholeMessage(fd, scratch.type, scratch.payload, scratch.length, kWaitTickMs))
       ClosePending(*slot);
   }
@@ -300,8 +562,8 @@ void TakeFromPeer(const Message& m) {
 }
 
 void ServePeer() {
-  while (peerFd >= 0) {
-    ReadResult result = ReadMessage(peerFd, peerInbox, incoming);
+  while (peer.fd >= 0) {
+    ReadResult result = ReadSealed(peer.fd, peer.inbox, peer.opener, incoming);
     if (result == READ_NOTHING_YET) break;
     if (result != READ_MESSAGE) {
       DropPeer();
@@ -312,19 +574,26 @@ void ServePeer() {
   FlushToPeer();
 }
 
-// Everything that may be ready: new connections, handshakes, the joined side.
+// A watcher says nothing but goodbye: its end, its BYE or anything else lets it go.
+void ServeWatcher(Watcher& watcher) {
+  ReadResult result =
+      ReadSealed(watcher.link.fd, watcher.link.inbox, watcher.link.opener, incoming);
+  if (result != READ_NOTHING_YET) DropWatcher(watcher);
+}
+
 // What poll found ready among fds (as CollectFds filled them): only those are read, so a wait
-// that wakes for one descriptor costs no call on the others; a handshake's deadline is looked
-// at whatever woke the wait.
+// that wakes for one descriptor costs no call on the others; the deadlines of handshakes and
+// of watchers let go are looked at whatever woke the wait.
 void ServeReady(const struct pollfd* fds, int count) {
   long now = NowMs();
   for (int i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
     int fd = fds[i].fd;
+    bool readable = (fds[i].revents & ~POLLOUT) != 0;
     if (fd == listenFd) {
       AcceptNew();
-    } else if (fd == peerFd) {
-      if ((fds[i].revents & ~POLLOUT) != 0) {
+    } else if (fd == peer.fd) {
+      if (readable) {
         ServePeer();
       } else {
         FlushToPeer();
@@ -332,21 +601,36 @@ void ServeReady(const struct pollfd* fds, int count) {
     } else {
       for (Pending& slot : pending)
         if (slot.fd == fd) ServePending(slot);
+      for (Watcher& watcher : watchers) {
+        if (watcher.link.fd != fd) continue;
+        if (readable) ServeWatcher(watcher);
+        FlushToWatcher(watcher);
+      }
     }
   }
   for (Pending& slot : pending)
-    if (slot.fd >= 0 && now > slot.deadline) ClosePending(slot);
+    if (slot.fd >= 0 && now > slot.deadline) TimeOut(slot);
+  if (now - lastWatchPush >= kWatchGatherMs) PushToWatchers();
+  for (Watcher& watcher : watchers)
+    if (watcher.link.fd >= 0 && watcher.leaving && now > watcher.leaveBy) DropWatcher(watcher);
 }
+
+constexpr int kMostFds = 2 + kMostPending + kMostWatchers;
 
 int CollectFds(struct pollfd* fds, int capacity) {
   int count = 0;
   if (listenFd >= 0 && count < capacity) fds[count++] = {listenFd, POLLIN, 0};
-  if (peerFd >= 0 && count < capacity) {
-    short events = static_cast<short>(POLLIN | (OutboxEmpty(outbox) ? 0 : POLLOUT));
-    fds[count++] = {peerFd, events, 0};
+  if (peer.fd >= 0 && count < capacity) {
+    short events = static_cast<short>(POLLIN | (OutboxEmpty(peer.outbox) ? 0 : POLLOUT));
+    fds[count++] = {peer.fd, events, 0};
   }
   for (const Pending& slot : pending) {
     if (slot.fd >= 0 && count < capacity) fds[count++] = {slot.fd, POLLIN, 0};
+  }
+  for (const Watcher& watcher : watchers) {
+    if (watcher.link.fd < 0 || count >= capacity) continue;
+    short events = static_cast<short>(POLLIN | (OutboxEmpty(watcher.link.outbox) ? 0 : POLLOUT));
+    fds[count++] = {watcher.link.fd, events, 0};
   }
   return count;
 }
@@ -360,8 +644,8 @@ void ServeWhileReading(const struct pollfd* fds, int count) {
 // One wait of the host's own: until a descriptor is ready or a tick passes, then what is
 // ready is served. False when poll fails for good.
 bool ServeOnce() {
-  struct pollfd fds[kMostPending + 2];
-  int count = CollectFds(fds, kMostPending + 2);
+  struct pollfd fds[kMostFds];
+  int count = CollectFds(fds, kMostFds);
   if (poll(fds, static_cast<nfds_t>(count), kWaitTickMs) < 0 && errno != EINTR) return false;
   ServeReady(fds, count);
   return true;
@@ -417,7 +701,7 @@ int SeatAnswer(bool line, uint8_t* out, int capacity) {
     memcpy(out, answer, static_cast<size_t>(length));
     // The host's screen shows it as the computer's answers are shown; the joined terminal
     // shows it as its own keyboard did.
-    ConGivenAnswerShownOn(kLocalScreen);
+    ConGivenAnswerShownOn(kLocalScreen | kWatchScreen);
     return length;
   }
 }
@@ -477,29 +761,43 @@ const RemoteDeckFiles kRemoteFiles = {RemoteRead, RemoteWrite};
 
 // ---- The end ---------------------------------------------------------------------------------
 
-// The joined side is told the game is over, with the code it ends with, and the socket goes.
+// The joined side and the watchers are told the game is over, with the code it ends with, and
+// the socket goes.
 void EndHosting(int code) {
-  ConFlush();  // what the game wrote last reaches both screens first
-  if (peerFd >= 0) {
-    uint8_t bye[1 + kLineOnWire];
-    static const char kLine[] = "The host has ended the game.";
-    bye[0] = static_cast<uint8_t>(code);
-    memcpy(bye + 1, kLine, sizeof kLine - 1);
-    QueueToPeer(MSG_BYE, bye, sizeof kLine);
-    long until = NowMs() + kByeMs;
-    while (peerFd >= 0 && !OutboxEmpty(outbox) && NowMs() < until) {
-      struct pollfd fd = {peerFd, POLLOUT, 0};
-      poll(&fd, 1, kWaitTickMs);
-      FlushToPeer();
-    }
-    if (peerFd >= 0) close(peerFd);
-    peerFd = -1;
+  ConFlush();  // what the game wrote last reaches every screen first
+  uint8_t bye[1 + kLineOnWire];
+  static const char kLine[] = "The host has ended the game.";
+  bye[0] = static_cast<uint8_t>(code);
+  memcpy(bye + 1, kLine, sizeof kLine - 1);
+  QueueToPeer(MSG_BYE, bye, sizeof kLine);
+  PushToWatchers();
+  for (Watcher& watcher : watchers) {
+    if (watcher.link.fd < 0 || watcher.leaving) continue;
+    if (!QueueSealed(watcher.link.outbox, watcher.link.sealer, MSG_BYE, bye, sizeof kLine))
+      DropWatcher(watcher);
+    watcher.leaving = true;
   }
+  long until = NowMs() + kByeMs;
+  for (;;) {
+    struct pollfd fds[kMostFds];
+    int count = 0;
+    if (peer.fd >= 0 && !OutboxEmpty(peer.outbox)) fds[count++] = {peer.fd, POLLOUT, 0};
+    for (const Watcher& watcher : watchers)
+      if (watcher.link.fd >= 0 && !OutboxEmpty(watcher.link.outbox))
+        fds[count++] = {watcher.link.fd, POLLOUT, 0};
+    if (count == 0 || NowMs() >= until) break;
+    poll(fds, static_cast<nfds_t>(count), kWaitTickMs);
+    FlushToPeer();
+    for (Watcher& watcher : watchers) FlushToWatcher(watcher);
+  }
+  CloseLink(peer);
+  for (Watcher& watcher : watchers) CloseLink(watcher.link);
   ConAttachRemoteScreen(nullptr, false, false, false);
+  ConAttachWatchScreen(nullptr);
   for (Pending& slot : pending) ClosePending(slot);
   if (listenFd >= 0) close(listenFd);
   listenFd = -1;
-  RemoveListening(socketPath, socketFolder[0] != '\0');
+  if (socketPath[0] != '\0') RemoveListening(socketPath, socketFolder[0] != '\0');
   socketPath[0] = '\0';
 }
 
@@ -509,16 +807,13 @@ void EndForSignal() {
   if (socketFolder[0] != '\0') rmdir(socketFolder);
 }
 
-}  // namespace
-
-bool HostStart(const char* address, char* reason, int reasonCapacity) {
-  char line[kLineCapacity] = {};
-  BoundedText why = StartText(reason, reasonCapacity);
-  if (!NetStart()) {
-    Put(why, "vellumar: the cryptographic library cannot start");
-    return false;
+// Listens where address says (null: a fresh Unix socket in a private folder); false with the
+// reason in line.
+bool Listen(const char* address, char line[kLineCapacity]) {
+  if (address != nullptr && IsTcpAddress(address)) {
+    listenFd = ListenTcp(address, shownAddress, line);
+    return listenFd >= 0;
   }
-  for (Pending& slot : pending) slot.fd = -1;
   if (address != nullptr) {
     listenFd = ListenAt(address, line);
     if (listenFd >= 0) {
@@ -534,35 +829,70 @@ bool HostStart(const char* address, char* reason, int reasonCapacity) {
       if (slash != nullptr) *slash = '\0';
     }
   }
-  if (listenFd < 0) {
+  BoundedText shown = StartText(shownAddress, kAddressCapacity);
+  Put(shown, socketPath);
+  return listenFd >= 0;
+}
+
+// A fresh code, shown after label, and the key derived from it.
+void ShowNewCode(const char* label, uint8_t key[kJoinKeySize]) {
+  char code[kJoinCodeCapacity];
+  char symbols[kJoinCodeSymbols + 1];
+  MakeJoinCode(code);
+  NormaliseJoinCode(code, strlen(code), symbols);
+  JoinKey(symbols, key);
+  ConWrite(label);
+  ConWrite(code);
+  ConLineEnd();
+  memset(code, 0, sizeof code);
+  memset(symbols, 0, sizeof symbols);
+}
+
+}  // namespace
+
+bool HostStart(const char* address, char* reason, int reasonCapacity) {
+  char line[kLineCapacity] = {};
+  BoundedText why = StartText(reason, reasonCapacity);
+  if (!NetStart()) {
+    Put(why, "vellumar: the cryptographic library cannot start");
+    return false;
+  }
+  for (Pending& slot : pending) slot.fd = -1;
+  if (!Listen(address, line)) {
     Put(why, "vellumar: cannot host: ");
     Put(why, line);
     return false;
   }
   ConSetEndingWork(EndForSignal);
   ConAddShutdownWork(EndHosting);
-  char code[kJoinCodeCapacity];
-  char symbols[kJoinCodeSymbols + 1];
-  MakeJoinCode(code);
-  NormaliseJoinCode(code, strlen(code), symbols);
-  JoinKey(symbols, joinKey);
-  // Shown on this screen only: the code is the one secret of the game, never recorded.
+  // Shown on this screen only: the codes are the game's secrets, never recorded.
   uint8_t written = ConWriteTo(kLocalScreen);
-  ConWrite("Join code: ");
-  ConWrite(code);
-  ConLineEnd();
+  ShowNewCode("Join code: ", joinKey);
+  ShowNewCode("Watch code: ", watchKey);
   ConWrite("Join with: vellumar --join=");
-  ConWrite(socketPath);
+  ConWrite(shownAddress);
   ConLineEnd();
+  ConWrite("Watch with: vellumar --watch=");
+  ConWrite(shownAddress);
+  ConLineEnd();
+  if (IsTcpAddress(shownAddress)) {
+    if (strncmp(shownAddress, "0.0.0.0:", 8) == 0 || strncmp(shownAddress, "[::]:", 5) == 0)
+      ConWrite("From another machine, put this machine's address in place of that one.");
+    else if (strncmp(shownAddress, "127.", 4) == 0 || strncmp(shownAddress, "[::1]", 5) == 0)
+      ConWrite("Only this machine can reach it (an ssh forward brings a friend's terminal here).");
+    ConLineEnd();
+    ConWrite("A wrong code is refused; each address may try once a second.");
+    ConLineEnd();
+  }
   ConWrite("Waiting for player 1 to join...");
   ConLineEnd();
   ConFlush();
-  memset(code, 0, sizeof code);
+  ConAttachWatchScreen(SendToWatchers);
   // The game starts once someone has joined.
   job.open = false;
-  while (peerFd < 0 && ServeOnce()) {
+  while (peer.fd < 0 && ServeOnce()) {
     sayLeft = sayBack = false;
-    if (sayRefused) SayWhatHappened();
+    if (sayRefused || watchersCameOrWent != 0) SayWhatHappened();
   }
   AttachScreen();
   ConWrite("Player 1 has joined.");
@@ -573,7 +903,7 @@ bool HostStart(const char* address, char* reason, int reasonCapacity) {
 
 void HostInstall() {
   SetSeats(SEATS_TWO_SCREENS);
-  ConShowTypedAnswersOn(kRemoteScreen);
+  ConShowTypedAnswersOn(kRemoteScreen | kWatchScreen);
   SetRemoteDeckFiles(&kRemoteFiles);
   AnswerSource current = ConAnswerSource();
   if (current != SeatAnswer) nextSource = current;

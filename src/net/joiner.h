@@ -8,3 +8,8 @@
 // proves it, then shows what the host sends and answers what it asks until the host ends the
 // game, whose exit code it ends with. colour is --color at this terminal.
 [[noreturn]] void RunJoiner(const char* address, ColourMode colour);
+
+// Watches the game hosted at address: asks for the watch code (or takes VELLUMAR_WATCH_CODE),
+// proves it, then shows what anyone may see of the game (no card of either hand, no library's
+// order) until the host ends it. colour is --color at this terminal.
+[[noreturn]] void RunWatcher(const char* address, ColourMode colour);

@@ -1,8 +1,13 @@
 // The messages between the host and the joined player: frames of a type byte, a big-endian
 // 16-bit payload length and the payload, over a non-blocking stream socket. Each type has its
 // own largest payload; a peer that announces more is malformed and is dropped before its
-// payload is read.
+// payload is read. After the handshake every frame is sealed: a big-endian 16-bit length, then
+// the type and payload encrypted and authenticated as the next message of the sender's
+// libsodium secret stream (XChaCha20-Poly1305), so a changed, replayed, dropped or reordered
+// frame fails to open and ends the connection.
 #pragma once
+
+#include <sodium.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +30,11 @@ constexpr int kReasonOnWire = 640;              // the reason a file job failed
 constexpr int kLineOnWire = 255;                // a refusal or farewell line
 constexpr int kLineCapacity = kLineOnWire + 1;  // such a line and its NUL, as kept locally
 constexpr int kOutboxCapacity = 1 << 20;        // bytes waiting to reach a slow peer
+constexpr int kSealedHeader = 2;                // a sealed frame's length
+constexpr int kSealOverhead = crypto_secretstream_xchacha20poly1305_ABYTES;
+constexpr int kStreamHeaderSize = crypto_secretstream_xchacha20poly1305_HEADERBYTES;
+// The longest sealed frame: its length, then the type and the largest payload sealed.
+constexpr int kLargestSealed = kSealedHeader + kSealOverhead + 1 + kMaxPayload;
 
 enum MessageType : uint8_t {
   MSG_HELLO = 1,   // host: protocol version, host nonce
@@ -52,10 +62,18 @@ struct Message {
   uint8_t payload[kMaxPayload];  // the message's contents
 };
 
+// The sending and receiving halves of a sealed connection, one secret stream each.
+struct Sealer {
+  crypto_secretstream_xchacha20poly1305_state state;
+};
+struct Opener {
+  crypto_secretstream_xchacha20poly1305_state state;
+};
+
 // Bytes of the one frame being received; empty between frames.
 struct Inbox {
-  uint8_t bytes[kFrameHeader + kMaxPayload];  // the frame so far, its header first
-  size_t length;                              // bytes of it received
+  uint8_t bytes[kLargestSealed];  // the frame so far, its header first
+  size_t length;                  // bytes of it received
 };
 
 enum ReadResult {
@@ -69,6 +87,14 @@ enum ReadResult {
 // any later frame stay in the socket. READ_MESSAGE empties the inbox for the next frame; after
 // READ_CLOSED or READ_MALFORMED the connection is finished.
 ReadResult ReadMessage(int fd, Inbox& inbox, Message& out);
+
+// As ReadMessage for a sealed frame, opened with opener. READ_MALFORMED also for a frame that
+// does not open (changed, replayed or out of order) or opens to a type or length no peer sends.
+ReadResult ReadSealed(int fd, Inbox& inbox, Opener& opener, Message& out);
+// The next sealed frame of bytes (length held), without reading: READ_MESSAGE with *used set
+// to the bytes it took, READ_NOTHING_YET when it is not all there, READ_MALFORMED as above.
+ReadResult OpenSealed(const uint8_t* bytes, size_t held, Opener& opener, Message& out,
+                      size_t* used);
 
 // As ReadMessage, waiting up to timeoutMs for a whole message; READ_NOTHING_YET when the time
 // runs out first.
@@ -84,6 +110,9 @@ struct Outbox {
 // Queues one frame. False, with nothing queued, for an unknown type, a payload above the type's
 // largest or a frame that does not fit in what is left of the outbox.
 bool QueueMessage(Outbox& outbox, uint8_t type, const uint8_t* payload, size_t length);
+// Queues one frame sealed by sealer; the same refusals as QueueMessage.
+bool QueueSealed(Outbox& outbox, Sealer& sealer, uint8_t type, const uint8_t* payload,
+                 size_t length);
 // Sends what fd takes now without waiting: 1 when the outbox is empty, 0 when some must wait
 // for the peer, -1 when the peer is gone.
 int FlushOutbox(int fd, Outbox& outbox);
@@ -98,3 +127,6 @@ uint32_t GetSerial(const uint8_t* payload);
 // the joined side, which has nothing else to do meanwhile). False when the type or length is
 // not allowed, the time runs out or the peer is gone.
 bool SendWholeMessage(int fd, uint8_t type, const uint8_t* payload, size_t length, int timeoutMs);
+// The same, sealed by sealer.
+bool SendWholeSealed(int fd, Sealer& sealer, uint8_t type, const uint8_t* payload, size_t length,
+                     int timeoutMs);
