@@ -41,9 +41,12 @@ constexpr int kWorthUnit = 10;
 constexpr int kLifeWorth = 10;
 constexpr int kPowerWorth = 20;
 constexpr int kToughnessWorth = 10;
+// Development counts above a card in hand: a mana source in play pays every later turn, and a
+// creature in play goes on attacking or blocking past the cut, beyond what its numbers say.
 constexpr int kHandWorth = 5;
-constexpr int kSourceWorth = 5;  // a land or a mana producer in play
-constexpr int kLeadScale = 25;   // score per point of life ahead
+constexpr int kSourceWorth = 15;    // a land or a mana producer in play
+constexpr int kCreatureWorth = 10;  // a creature in play, besides its power and toughness
+constexpr int kLeadScale = 25;      // score per point of life ahead
 
 struct PlayoutRecord {
   uint16_t candidate;
@@ -101,8 +104,8 @@ uint64_t Mix(uint64_t x) {
   return x;
 }
 
-// What a player has on the table and in hand, in points of life: life itself, each creature's
-// power and toughness, each card in hand and each source of mana in play.
+// What a player has on the table and in hand, in tenths of a point of life: life itself, each
+// creature in play with its power and toughness, each source of mana in play, each card in hand.
 int Holdings(int p) {
   const PlayerRecord& r = players[p];
   int worth = kLifeWorth * r.life;
@@ -112,7 +115,8 @@ int Holdings(int p) {
       worth += kHandWorth;
     } else if (InPlay(zone)) {
       if (HasAttribute(p, c, ATTR_CREATURE)) {
-        worth += kPowerWorth * r.stats[c].power + kToughnessWorth * r.stats[c].toughness;
+        worth += kCreatureWorth + kPowerWorth * r.stats[c].power +
+                 kToughnessWorth * r.stats[c].toughness;
       }
       if (HasAttribute(p, c, ATTR_LAND) ||
           (r.stats[c].hasTapAbility > 0 && r.stats[c].tapAbilityCode > kTapManaAbove))
