@@ -12,6 +12,7 @@
 #include "game/game_loop.h"
 #include "solo/answers.h"
 #include "solo/continuation.h"
+#include "solo/inference.h"
 #include "solo/plans.h"
 #include "solo/policies.h"
 #include "solo/search.h"
@@ -33,13 +34,15 @@ struct SoloPlayer {
   long decisions;
   long thinkMicros;
   char committedKey;  // '8' or '9' when the plan just followed opened the attack or the block
+  uint16_t boldTurn;  // the turn whose boldness was drawn
+  bool bold;          // in that turn it weighs attacks that a creature could block
 };
 
 SoloPlayer solo[2];
 SoloPlayer soloAtDecision[2];  // the players as the decision searched found them
 bool watching;
 int watchPauseMs = kDefaultWatchPause;  // a watched turn stays on screen this long
-int thinkPlayouts[2] = {kDefaultThink, kDefaultThink};
+ComputerLevel levels[2] = {kNormalLevel, kNormalLevel};
 RandomStream stream;
 uint64_t sessionSeed;
 long searches;  // decisions searched in this session, which seeds each search
@@ -184,6 +187,26 @@ bool Worth(const Question& q, const Answer& a, char committed) {
   return c == 0 || players[q.flag ? 0 : 1].zone[c] != ZONE_BLOCK;
 }
 
+// Whether p's opponent has a creature that could block now.
+bool BlockerStands(int p) {
+  int b = Opponent(p);
+  for (int k = 1; k <= DeckSize(b); ++k)
+    if (players[b].zone[k] == ZONE_PLAY && BlockerReady(b, k)) return true;
+  return false;
+}
+
+// Whether p, at its level, weighs an attack this turn: always against an open board, else in
+// the turns its temperament makes it bold (drawn once a turn from its own stream).
+bool Bold(int p) {
+  SoloPlayer& me = solo[p];
+  if (levels[p].attackPercent >= kAlwaysAttacks) return true;
+  if (me.boldTurn != turnCounter) {
+    me.boldTurn = turnCounter;
+    me.bold = StreamRandom(stream, kAlwaysAttacks) < levels[p].attackPercent;
+  }
+  return me.bold || !BlockerStands(p);
+}
+
 // The computer: candidates are the menu's plans or the legal answers; each is played out. The
 // answer greedy would give goes first, so it is kept when the continuations cannot tell the
 // candidates apart (where all of them win, it is the one that gets on with the game). A land
@@ -196,11 +219,15 @@ Answer ComputerAnswer(const Question& q, bool menu) {
   if (menu) {
     int greedyPlan = GreedyPlan(q, plans);
     if (plans.items[greedyPlan].kind == PLAN_LAND) return Follow(p, plans.items[greedyPlan].script);
-    // An attack is weighed only with an attacker worth sending.
-    bool attackers = GoodAttacker(q.flag, p) != 0;
+    // An attack is weighed only with an attacker worth sending, and by the level's temperament;
+    // a level that does not answer in the opponent's turn keeps its spells and skills for its own.
+    bool attackers = GoodAttacker(q.flag, p) != 0 && Bold(p);
     count = 0;
     for (int i = 0; i < plans.count; ++i) {
       if (plans.items[i].kind == PLAN_ATTACK && !attackers) continue;
+      if (!levels[p].answers && (p == 0) != activeIsPlayer0 &&
+          (plans.items[i].kind == PLAN_CAST || plans.items[i].kind == PLAN_SKILL))
+        continue;
       if (i == greedyPlan) greedy = count;
       candidates[count++] = plans.items[i].script;
     }
@@ -226,7 +253,7 @@ Answer ComputerAnswer(const Question& q, bool menu) {
   soloAtDecision[0] = solo[0];
   soloAtDecision[1] = solo[1];
   int choice =
-      SearchCandidates(q, count, thinkPlayouts[p],
+      SearchCandidates(q, count, levels[p].think, levels[p].infers,
                        sessionSeed ^ (0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(searches)));
   solo[p].thinkMicros += NowMicros() - started;
   if (choice >= 0) return Follow(p, candidates[choice]);
@@ -372,7 +399,9 @@ void PlayTurns() {
 }
 
 void MarkTurnStart() {
-  if (!InPlayout()) MarkRestartPoint(PlayTurns);  // a continuation's turns are not the game's
+  if (InPlayout()) return;  // a continuation's turns are not the game's
+  ObserveTurnEnd();
+  MarkRestartPoint(PlayTurns);
 }
 
 }  // namespace
@@ -421,7 +450,8 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64
   solo[1].kind = kind1;
   watching = watch;
   replaying = false;
-  thinkPlayouts[0] = thinkPlayouts[1] = think < 1 ? 1 : think;
+  levels[0] = levels[1] = kNormalLevel;
+  levels[0].think = levels[1].think = think < 1 ? 1 : think;
   sessionSeed = seed;
   searches = 0;
   // The players' own draws: a stream of their own, so the game's draws stay as they are.
@@ -436,8 +466,10 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64
   SetTurnStartWatcher(thinks ? MarkTurnStart : nullptr);
 }
 
-void SetThinkOf(int p, int think) {
-  if (p >= 0 && p <= 1) thinkPlayouts[p] = think < 1 ? 1 : think;
+void SetLevelOf(int p, const ComputerLevel& level) {
+  if (p < 0 || p > 1) return;
+  levels[p] = level;
+  if (levels[p].think < 1) levels[p].think = 1;
 }
 
 void SetWatchPause(int milliseconds) {

@@ -21,6 +21,7 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "solo/continuation.h"
+#include "solo/inference.h"
 #include "solo/thinking_copies.h"
 
 namespace {
@@ -86,6 +87,7 @@ int playoutCandidate;
 int turnsLeft;
 uint64_t searchSeed;
 int searchThink;
+bool searchInfers;
 RandomStream playoutStream;
 long playoutsPlayed;
 long playoutMicros;
@@ -189,6 +191,88 @@ void Redeal(int p, Unseen unseen, RandomStream& stream) {
   for (int i = 0; i < count; ++i) {
     r.stats[slots[i]].number = numbers[i];
     r.zone[slots[i]] = zones[i];
+  }
+}
+
+// Hands drawn for each inferred deal, one of them kept in proportion to its weight.
+constexpr int kInferredTries = 16;
+constexpr int kMostHalvings = 40;  // a hand's weight is 2 to the power of this less its halvings
+
+// Deals p's hand and library among themselves as Redeal does, except that the hand is the one
+// kept of kInferredTries hands drawn at random, each kept in proportion to how well it explains
+// what p was seen to do (see inference.h). The slots in index order and the places (number and
+// zone) in number order, as in Redeal: the deal depends only on what is seen.
+void RedealInferred(int p, RandomStream& stream) {
+  PlayerRecord& r = players[p];
+  int slots[kMaxCards];
+  int8_t numbers[kMaxCards];
+  uint8_t zones[kMaxCards];
+  int count = 0;
+  for (int c = 1; c <= DeckSize(p); ++c) {
+    if (r.zone[c] == ZONE_LIBRARY || r.zone[c] == ZONE_HAND) slots[count++] = c;
+  }
+  int handPlaces = 0;
+  for (int i = 0; i < count; ++i) {
+    int8_t number = r.stats[slots[i]].number;
+    uint8_t zone = r.zone[slots[i]];
+    handPlaces += zone == ZONE_HAND;
+    int at = i;
+    while (at > 0 && numbers[at - 1] > number) {
+      numbers[at] = numbers[at - 1];
+      zones[at] = zones[at - 1];
+      --at;
+    }
+    numbers[at] = number;
+    zones[at] = zone;
+  }
+  // order[0..handPlaces) is the hand drawn, the rest the library; kept holds the hand kept.
+  int order[kMaxCards];
+  int kept[kMaxCards];
+  for (int i = 0; i < count; ++i) order[i] = i;
+  uint64_t total = 0;
+  for (int t = 0; t < kInferredTries; ++t) {
+    int halvings = 0;
+    for (int i = 0; i < handPlaces; ++i) {
+      int j = i + StreamRandom(stream, count - i);
+      int slot = order[j];
+      order[j] = order[i];
+      order[i] = slot;
+      halvings += HeldCardHalvings(p, slots[slot]);
+    }
+    uint64_t weight = uint64_t{1} << (halvings < kMostHalvings ? kMostHalvings - halvings : 0);
+    total += weight;
+    // Each hand drawn replaces the one kept with the chance of its share of the weight so far:
+    // the one kept at the end was drawn in proportion to its weight.
+    uint64_t draw = uint64_t{StreamNext(stream)} << 32;
+    draw |= StreamNext(stream);
+    if (draw % total < weight) {
+      for (int i = 0; i < handPlaces; ++i) kept[i] = order[i];
+    }
+  }
+  // The hand kept takes the hand's places, the other slots the library's, each in random order.
+  bool inHand[kMaxCards] = {};
+  for (int i = 0; i < handPlaces; ++i) inHand[kept[i]] = true;
+  int library = handPlaces;
+  for (int i = 0; i < count; ++i)
+    if (!inHand[i]) kept[library++] = i;
+  for (int i = handPlaces - 1; i > 0; --i) {
+    int j = StreamRandom(stream, i + 1);
+    int slot = kept[i];
+    kept[i] = kept[j];
+    kept[j] = slot;
+  }
+  for (int i = count - 1; i > handPlaces; --i) {
+    int j = handPlaces + StreamRandom(stream, i - handPlaces + 1);
+    int slot = kept[i];
+    kept[i] = kept[j];
+    kept[j] = slot;
+  }
+  // Places in number order: the hand's places first, then the library's, as kept lists them.
+  int handAt = 0, libraryAt = handPlaces;
+  for (int i = 0; i < count; ++i) {
+    int slot = slots[kept[zones[i] == ZONE_HAND ? handAt++ : libraryAt++]];
+    r.stats[slot].number = numbers[i];
+    r.zone[slot] = zones[i];
   }
 }
 
@@ -451,7 +535,18 @@ void DealUnseenCards(int owner, RandomStream& stream) {
       stream);
 }
 
-int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
+void DealInferredCards(int owner, RandomStream& stream) {
+  int opponent = Opponent(owner);
+  if (!InferenceHolds(opponent)) {
+    DealUnseenCards(owner, stream);
+    return;
+  }
+  Redeal(
+      owner, [](uint8_t zone) { return zone == ZONE_LIBRARY; }, stream);
+  RedealInferred(opponent, stream);
+}
+
+int SearchCandidates(const Question& q, int count, int think, bool infers, uint64_t seed) {
   if (count <= 1) return 0;
   if (searchWatcher != nullptr) searchWatcher();
   if (!RestartPointHolds()) {
@@ -463,6 +558,7 @@ int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
   playoutOwner = q.player;
   searchSeed = seed;
   searchThink = think;
+  searchInfers = infers;
   StartTally(count);
   int rounds = 0;
   for (int n = 1; n < count; n *= 2) ++rounds;
@@ -520,7 +616,11 @@ int EnterDecision(const Question& q) {
   // real cards and draws; one of less is as honest as ever, so the two can meet.
   if (searchThink >= kSeesAllThink) return playoutCandidate;
 #endif
-  DealUnseenCards(playoutOwner, playoutStream);
+  if (searchInfers) {
+    DealInferredCards(playoutOwner, playoutStream);
+  } else {
+    DealUnseenCards(playoutOwner, playoutStream);
+  }
   // What the game's own generator draws next is unseen too.
   RandomStream drawn;
   SeedStream(drawn, StreamNext(playoutStream));
