@@ -20,9 +20,8 @@
 
 namespace {
 
-constexpr int kMenuPatience = 60;         // menus of one player in one phase before it passes
-constexpr int kRolloutRandomPercent = 5;  // continuations choose at random this often
-constexpr int kDeckColours = 2;           // colours of every deck the solo players make
+constexpr int kMenuPatience = 60;  // menus of one player in one phase before it passes
+constexpr int kDeckColours = 2;    // colours of every deck the solo players make
 
 struct SoloPlayer {
   PlayerKind kind;
@@ -43,6 +42,7 @@ SoloPlayer soloAtDecision[2];  // the players as the decision searched found the
 bool watching;
 int watchPauseMs = kDefaultWatchPause;  // a watched turn stays on screen this long
 ComputerLevel levels[2] = {kNormalLevel, kNormalLevel};
+int wildPercent = kNormalLevel.wildPercent;  // of the continuation under way: its owner's
 RandomStream stream;
 uint64_t sessionSeed;
 long searches;  // decisions searched in this session, which seeds each search
@@ -218,14 +218,21 @@ Answer ComputerAnswer(const Question& q, bool menu) {
   int greedy = 0;
   if (menu) {
     int greedyPlan = GreedyPlan(q, plans);
-    if (plans.items[greedyPlan].kind == PLAN_LAND) return Follow(p, plans.items[greedyPlan].script);
+    const Plan& greedyChoice = plans.items[greedyPlan];
+    if (greedyChoice.kind == PLAN_LAND) return Follow(p, greedyChoice.script);
+    // A plain player develops at once: the creature or artifact greedy would cast is cast.
+    bool ownTurn = (p == 0) == activeIsPlayer0;
+    if (levels[p].plain && ownTurn && greedyChoice.kind == PLAN_CAST &&
+        (HasAttribute(p, greedyChoice.card, ATTR_CREATURE) ||
+         HasAttribute(p, greedyChoice.card, ATTR_ARTIFACT)))
+      return Follow(p, greedyChoice.script);
     // An attack is weighed only with an attacker worth sending, and by the level's temperament;
-    // a level that does not answer in the opponent's turn keeps its spells and skills for its own.
+    // a plain player keeps its spells and skills for its own turn.
     bool attackers = GoodAttacker(q.flag, p) != 0 && Bold(p);
     count = 0;
     for (int i = 0; i < plans.count; ++i) {
       if (plans.items[i].kind == PLAN_ATTACK && !attackers) continue;
-      if (!levels[p].answers && (p == 0) != activeIsPlayer0 &&
+      if (levels[p].plain && !ownTurn &&
           (plans.items[i].kind == PLAN_CAST || plans.items[i].kind == PLAN_SKILL))
         continue;
       if (i == greedyPlan) greedy = count;
@@ -252,9 +259,8 @@ Answer ComputerAnswer(const Question& q, bool menu) {
   ++searches;
   soloAtDecision[0] = solo[0];
   soloAtDecision[1] = solo[1];
-  int choice =
-      SearchCandidates(q, count, levels[p].think, levels[p].infers,
-                       sessionSeed ^ (0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(searches)));
+  int choice = SearchCandidates(
+      q, count, levels[p], sessionSeed ^ (0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(searches)));
   solo[p].thinkMicros += NowMicros() - started;
   if (choice >= 0) return Follow(p, candidates[choice]);
   // It cannot think here: it answers as greedy would.
@@ -267,6 +273,7 @@ Answer ComputerAnswer(const Question& q, bool menu) {
 // continuation's candidate.
 Answer ContinuationAnswer(const Question& q) {
   int choice = EnterDecision(q);
+  wildPercent = levels[q.player].wildPercent;
   for (int i = 0; i < 2; ++i) {
     solo[i] = soloAtDecision[i];
     solo[i].kind = KIND_ROLLOUT;
@@ -302,7 +309,7 @@ Answer PlayAnswer(const Question& q, PlayerKind kind) {
       if (menu) return Follow(p, plans.items[GreedyPlan(q, plans)].script);
       return GreedyAnswer(q, legal);
     case KIND_ROLLOUT: {
-      bool wild = StreamRandom(Draws(), 100) < kRolloutRandomPercent;
+      bool wild = StreamRandom(Draws(), 100) < wildPercent;
       if (menu) {
         int pick = wild ? RandomPick(plans.count, Draws()) : RolloutPlan(q, plans);
         return Follow(p, plans.items[pick].script);

@@ -88,6 +88,7 @@ int turnsLeft;
 uint64_t searchSeed;
 int searchThink;
 bool searchInfers;
+int searchTurns;  // turns a continuation plays beyond the question before it is judged
 RandomStream playoutStream;
 long playoutsPlayed;
 long playoutMicros;
@@ -133,7 +134,7 @@ int ScoreForOwner() {
   bool over = players[0].life <= 0 || players[1].life <= 0;
   if (over) {
     int winner = players[0].life <= 0 ? 1 : 0;  // as the winner line names him
-    int used = kPlayoutTurns - turnsLeft;       // whole turns played before the one that ended it
+    int used = searchTurns - turnsLeft;         // whole turns played before the one that ended it
     return winner == playoutOwner ? kWinScore - kTurnWorth * used : kTurnWorth * used;
   }
   int lead = Holdings(playoutOwner) - Holdings(opponent);
@@ -303,7 +304,7 @@ void PlanRound(int share) {
 // In a copy: plays continuation job of the plan.
 uint16_t PlayJob(int job) {
   playoutCandidate = plan.candidate[job];
-  turnsLeft = kPlayoutTurns;
+  turnsLeft = searchTurns;
   SeedStream(playoutStream, Mix(searchSeed ^ Mix(static_cast<uint64_t>(plan.sample[job]) + 1)));
   return static_cast<uint16_t>(PlayContinuation(kFailedScore));
 }
@@ -546,7 +547,7 @@ void DealInferredCards(int owner, RandomStream& stream) {
   RedealInferred(opponent, stream);
 }
 
-int SearchCandidates(const Question& q, int count, int think, bool infers, uint64_t seed) {
+int SearchCandidates(const Question& q, int count, const ComputerLevel& level, uint64_t seed) {
   if (count <= 1) return 0;
   if (searchWatcher != nullptr) searchWatcher();
   if (!RestartPointHolds()) {
@@ -557,8 +558,10 @@ int SearchCandidates(const Question& q, int count, int think, bool infers, uint6
   TakeDecision(q);
   playoutOwner = q.player;
   searchSeed = seed;
+  int think = level.think;
   searchThink = think;
-  searchInfers = infers;
+  searchInfers = level.infers;
+  searchTurns = level.foresight;
   StartTally(count);
   int rounds = 0;
   for (int n = 1; n < count; n *= 2) ++rounds;
@@ -572,6 +575,9 @@ int SearchCandidates(const Question& q, int count, int think, bool infers, uint6
   // then the worse half of them (by average score) drops out.
   for (int round = 0; played && round < rounds; ++round) {
     int share = budget / (rounds - round) / tally.survivors;
+    // A round plays at most kMaxJobs continuations: a larger share would leave the candidates
+    // last in order without any, and the search would keep the first whatever it is worth.
+    if (share > kMaxJobs / tally.survivors) share = kMaxJobs / tally.survivors;
     if (share < 1) share = 1;
     budget -= share * tally.survivors;
     PlanRound(share);

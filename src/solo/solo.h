@@ -18,19 +18,25 @@ enum PlayerKind : uint8_t {
 constexpr int kDefaultThink = 256;
 
 // How the computer plays at a level: how far it looks into each choice, how readily it
-// attacks, and whether it reads the opponent's hand from what he did.
+// attacks, and whether it reads the opponent's hand from what he did. Continuations that make
+// more of their choices at random show the search a wider spread of what may follow: measured
+// against greedy, 40 to 60 in a hundred chose better than 5.
 struct ComputerLevel {
   int think;          // continuations per decision
   int attackPercent;  // turns in a hundred it weighs an attack where a creature could block it
-  bool answers;       // casts and uses skills in the opponent's turn too
+  bool plain;         // casts a creature or artifact greedy would at once, nothing in the
+                      // opponent's turn
   bool infers;        // the opponent's hidden hand is dealt as his play explains it
+  int wildPercent;    // choices in a hundred its continuations make at random
+  int foresight;      // turns a continuation plays beyond the question before it is judged
 };
 constexpr int kAlwaysAttacks = 100;
-// A beginner's match: short-sighted, cautious (in three turns of four it keeps its creatures
-// home unless nothing of the opponent could block them) and keeping its spells for its own turn.
-constexpr ComputerLevel kEasyLevel{4, 25, false, false};
-constexpr ComputerLevel kNormalLevel{kDefaultThink, kAlwaysAttacks, true, false};
-constexpr ComputerLevel kHardLevel{2048, kAlwaysAttacks, true, true};
+// A beginner's match: short-sighted (a few continuations that play at random), cautious (in
+// three turns of four it keeps its creatures home unless nothing could block them) and plain.
+// Hard thinks more and deals the opponent's hand by what he did.
+constexpr ComputerLevel kEasyLevel{4, 25, true, false, 100, 6};
+constexpr ComputerLevel kNormalLevel{kDefaultThink, kAlwaysAttacks, false, false, 40, 6};
+constexpr ComputerLevel kHardLevel{2048, kAlwaysAttacks, false, true, 60, 6};
 
 // Parses "computer", "greedy" or "random".
 bool ParsePlayerKind(const char* text, PlayerKind* kind);
