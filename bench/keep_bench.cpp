@@ -560,7 +560,6 @@ std::string PassiveKeysAgainstComputer(uint64_t seed, int think) {
   ResetGameState();
   SeedRandom(seed);
   StartSolo(KIND_HUMAN, KIND_COMPUTER, false, think, seed);
-  SetThinkOf(1, think);
   StartPersonSide(KIND_HUMAN, KIND_COMPUTER, AUTO_PASS_DEFAULT, false);
   inner = ConAnswerSource();
   ConSetAnswerSource(KeepQuestion);

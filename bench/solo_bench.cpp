@@ -84,9 +84,16 @@ void Report(const char* title, const SelfPlayTable& t) {
   std::fflush(stdout);
 }
 
-SelfPlayTable Match(long games, PlayerKind a, PlayerKind b, int thinkA, int thinkB, bool paired,
-                    uint64_t seed) {
-  return RunSelfPlayWith(SelfPlaySettings{games, {a, b}, {thinkA, thinkB}, seed, paired});
+SelfPlayTable Match(long games, PlayerKind a, PlayerKind b, const ComputerLevel& levelA,
+                    const ComputerLevel& levelB, bool paired, uint64_t seed) {
+  return RunSelfPlayWith(SelfPlaySettings{games, {a, b}, {levelA, levelB}, seed, paired});
+}
+
+// The normal level with another think.
+ComputerLevel Thinking(int think) {
+  ComputerLevel level = kNormalLevel;
+  level.think = think;
+  return level;
 }
 
 }  // namespace
@@ -104,16 +111,19 @@ int main(int argc, char** argv) {
 
   char title[128];
   std::snprintf(title, sizeof title, "computer (think %d) against random", think);
-  Report(title, Match(games, KIND_COMPUTER, KIND_RANDOM, think, think, false, 2024));
-  std::snprintf(title, sizeof title, "computer (think %d) against greedy", think);
-  Report(title, Match(games, KIND_COMPUTER, KIND_GREEDY, think, think, false, 2025));
-  std::snprintf(title, sizeof title, "computer (think %d) against greedy, paired deals", think);
-  Report(title, Match(games, KIND_COMPUTER, KIND_GREEDY, think, think, true, 2026));
-  Report("computer think 512 (A) against think 128 (B), paired deals",
-         Match(games / 2, KIND_COMPUTER, KIND_COMPUTER, 512, 128, true, 2027));
-  std::snprintf(title, sizeof title, "hard (think %d) against normal (think %d), paired deals",
-                kHardThink, kNormalThink);
   Report(title,
-         Match(games / 4, KIND_COMPUTER, KIND_COMPUTER, kHardThink, kNormalThink, true, 2028));
+         Match(games, KIND_COMPUTER, KIND_RANDOM, Thinking(think), Thinking(think), false, 2024));
+  std::snprintf(title, sizeof title, "computer (think %d) against greedy", think);
+  Report(title,
+         Match(games, KIND_COMPUTER, KIND_GREEDY, Thinking(think), Thinking(think), false, 2025));
+  std::snprintf(title, sizeof title, "computer (think %d) against greedy, paired deals", think);
+  Report(title,
+         Match(games, KIND_COMPUTER, KIND_GREEDY, Thinking(think), Thinking(think), true, 2026));
+  Report("computer think 512 (A) against think 128 (B), paired deals",
+         Match(games / 2, KIND_COMPUTER, KIND_COMPUTER, Thinking(512), Thinking(128), true, 2027));
+  std::snprintf(title, sizeof title, "hard (think %d) against normal (think %d), paired deals",
+                kHardLevel.think, kNormalLevel.think);
+  Report(title,
+         Match(games / 4, KIND_COMPUTER, KIND_COMPUTER, kHardLevel, kNormalLevel, true, 2028));
   return 0;
 }

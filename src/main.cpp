@@ -79,9 +79,10 @@ constexpr const char* kHelp =
     "  --think=N           continuations the computer plays out per decision, from 1 to\n"
     "                      100000 (default 256); its choices depend only on the seed.\n"
     "                      --think=A,B: A for player 0 (or side A), B for player 1\n"
-    "  --level=LEVEL       the computer's strength: easy (think 16), normal (256)\n"
-    "                      or hard (2048); --level=A,B: A for player 0 (or side A),\n"
-    "                      B for player 1\n"
+    "  --level=LEVEL       the computer's strength: easy (think 4, cautious), normal\n"
+    "                      (256) or hard (2048, reads your hand from your play);\n"
+    "                      --level=A,B: A for player 0 (or side A), B for player 1;\n"
+    "                      a --think after it changes only the count\n"
     "  --computer-deck=FILE  the computer plays the deck file FILE (default: a deck of\n"
     "                      25 or 60 cards in one to three colours, drawn anew each game)\n"
     "  --jobs=N            thinking copies the computer uses, from 1 to 16 (default: the\n"
@@ -256,10 +257,10 @@ constexpr long kMostGames = 100000000;
 // What the options that change the game set.
 struct GameSettings {
   ColourMode colour = COLOUR_AUTO;
-  PlayerKind kinds[2] = {KIND_HUMAN, KIND_HUMAN};      // who answers each player's questions
-  bool watching = false;                               // nobody plays: the pauses pass on their own
-  int think[2] = {kDefaultThink, kDefaultThink};       // players 0 and 1, or the sides A and B
-  PlayerKind sides[2] = {KIND_COMPUTER, KIND_GREEDY};  // --players: self-play's two sides
+  PlayerKind kinds[2] = {KIND_HUMAN, KIND_HUMAN};  // who answers each player's questions
+  bool watching = false;                           // nobody plays: the pauses pass on their own
+  ComputerLevel levels[2] = {kNormalLevel, kNormalLevel};  // players 0 and 1, or sides A and B
+  PlayerKind sides[2] = {KIND_COMPUTER, KIND_GREEDY};      // --players: self-play's two sides
   bool sidesGiven = false;
   AutoPassMode autoPass = AUTO_PASS_DEFAULT;
   int delay = kDefaultWatchPause;
@@ -388,9 +389,14 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
         BadOption("--computer takes 0, 1 or both, not: ", value);
       }
       return;
-    case OPT_THINK:
-      if (!ParseThinkOption(value, game.think)) BadOption(kThinkError, value);
+    case OPT_THINK: {
+      // The continuations of the levels named so far (normal when none is), nothing else.
+      int think[2] = {0, 0};
+      if (!ParseThinkOption(value, think)) BadOption(kThinkError, value);
+      game.levels[0].think = think[0];
+      game.levels[1].think = think[1];
       return;
+    }
     case OPT_SELF_PLAY:
       if (!ParseCount(value, kMostGames, &run->selfPlayGames))
         BadOption("--self-play needs a number of games from 1 to 100000000, not: ", value);
@@ -401,7 +407,7 @@ void ApplyOption(int code, const char* value, RunOptions* run) {
       game.sidesGiven = true;
       return;
     case OPT_LEVEL:
-      if (!ParseLevelOption(value, game.think)) BadOption(kLevelError, value);
+      if (!ParseLevelOption(value, game.levels)) BadOption(kLevelError, value);
       return;
     case OPT_JOBS: {
       int jobs = 0;
@@ -683,7 +689,7 @@ void ParseOptions(int argc, char** argv, RunOptions* run, Replay* replay) {
   const GameSettings& game = run.game;
   SelfPlayTable table = RunSelfPlayWith(SelfPlaySettings{run.selfPlayGames,
                                                          {game.sides[0], game.sides[1]},
-                                                         {game.think[0], game.think[1]},
+                                                         {game.levels[0], game.levels[1]},
                                                          run.seed,
                                                          run.paired});
   WriteSelfPlayTable(table);
@@ -747,7 +753,9 @@ void StartRecord(const RunOptions& run) {
     game.kinds[1] = game.sides[1];
     game.watching = true;
   }
-  StartSolo(game.kinds[0], game.kinds[1], game.watching, game.think[0], run.seed);
+  StartSolo(game.kinds[0], game.kinds[1], game.watching, game.levels[0].think, run.seed);
+  SetLevelOf(0, game.levels[0]);
+  SetLevelOf(1, game.levels[1]);
   // In front of a person the computer brings a deck of its own each game; a replay (and a game
   // taken up again) plays back its answers and the load's image, and reads no file.
   if (run.computerDeck != nullptr && run.replayPath == nullptr && !run.resume) {
@@ -756,7 +764,6 @@ void StartRecord(const RunOptions& run) {
   }
   SetComputerDeck(run.computerDeck != nullptr ? COMPUTER_DECK_FILE : COMPUTER_DECK_VARIED,
                   run.computerDeck);
-  SetThinkOf(1, game.think[1]);
   // Two screens: player 1's questions go to the joined terminal, behind the auto-pass.
   if (run.host) HostInstall();
   if (run.twoScreenReplay) SetSeats(SEATS_REPLAY);

@@ -12,6 +12,7 @@
 #include "core/random.h"
 #include "game/action_menu.h"
 #include "solo/continuation.h"
+#include "solo/inference.h"
 #include "solo/options.h"
 #include "solo/search.h"
 #include "solo/solo.h"
@@ -99,6 +100,58 @@ TEST(Computer, DealsTheUnseenCardsFromWhatItSeesOnly) {
   EXPECT_GT(moved, 0) << "the deal changed nothing";
 }
 
+// Bob's last turn as Ann, at her second turn, saw it end: no land played, three Forests left
+// open. His cards 4 and 5 are the only unseen ones those Forests could not pay for.
+void SeeBobsTurnEnd() {
+  turnCounter = 4;
+  players[1].landPlayed = 0;
+  ObserveTurnEnd();
+}
+
+TEST(Computer, InfersTheHandFromWhatItSawOnly) {
+  MidGame();
+  SeeBobsTurnEnd();
+  ASSERT_TRUE(InferenceHolds(1));
+  RandomStream stream;
+  SeedStream(stream, 42);
+  DealInferredCards(0, stream);
+  PlayerRecord dealt[2];
+  std::memcpy(dealt, players, sizeof players);
+
+  MidGame();
+  RearrangeUnseen();
+  SeeBobsTurnEnd();
+  SeedStream(stream, 42);
+  DealInferredCards(0, stream);
+  EXPECT_EQ(std::memcmp(dealt, players, sizeof players), 0)
+      << "the inferred deal depends on how the unseen cards lay";
+
+  // A hand of the two cards his open mana could not pay for explains his pass best: over many
+  // deals they are in it far more often than a uniform deal puts them there.
+  int inferred = 0, uniform = 0;
+  for (int seed = 1; seed <= 400; ++seed) {
+    for (bool infers : {true, false}) {
+      MidGame();
+      SeeBobsTurnEnd();
+      SeedStream(stream, static_cast<uint64_t>(seed));
+      if (infers) {
+        DealInferredCards(0, stream);
+      } else {
+        DealUnseenCards(0, stream);
+      }
+      int held = (players[1].zone[4] == ZONE_HAND) + (players[1].zone[5] == ZONE_HAND);
+      (infers ? inferred : uniform) += held;
+    }
+  }
+  EXPECT_GT(inferred, 2 * uniform);
+
+  // Once he has drawn, the notes no longer tell of his hand.
+  MidGame();
+  SeeBobsTurnEnd();
+  players[1].zone[25] = ZONE_HAND;
+  EXPECT_FALSE(InferenceHolds(1));
+}
+
 int searchesSeen;
 
 // At every search but the first, once the exchange is under way: the unseen cards lie
@@ -107,15 +160,19 @@ void RearrangeAfterTheFirst() {
   if (searchesSeen++ > 0) RearrangeUnseen();
 }
 
-// Ann's whole MAIN 1 exchange, played by the computer against Bob, who passes. The unseen
-// cards are rearranged before it starts (before) or at each of its later decisions (during).
+// Ann's whole MAIN 1 exchange, played by the computer at level against Bob, who passes. The
+// unseen cards are rearranged before it starts (before) or at each of its later decisions
+// (during). A level that infers has seen Bob's last turn end.
 enum Rearranged { NOT_REARRANGED, REARRANGED_BEFORE, REARRANGED_DURING };
-std::string ComputerMainPhase(Rearranged rearranged) {
+std::string ComputerMainPhase(Rearranged rearranged, ComputerLevel level) {
   MidGame();
   if (rearranged == REARRANGED_BEFORE) RearrangeUnseen();
+  if (level.infers) SeeBobsTurnEnd();
   searchesSeen = 0;
   SetSearchWatcher(rearranged == REARRANGED_DURING ? RearrangeAfterTheFirst : nullptr);
   StartSolo(KIND_COMPUTER, KIND_HUMAN, false, kTestThink, 11);
+  level.think = kTestThink;
+  SetLevelOf(0, level);
   SessionResult r = RunOnConsole(std::string(40, '0'), [] {
     // Continuations play the exchange from its start and are judged once it is over.
     auto exchange = [] {
@@ -130,18 +187,23 @@ std::string ComputerMainPhase(Rearranged rearranged) {
   return r.output;
 }
 
+// At normal, and at hard, which deals Bob's hand by what it saw him do.
 TEST(Computer, DecidesTheSameWhateverTheUnseenCardsAre) {
-  long before = PlayoutsPlayed();
-  long fallenBack = SearchesFallenBack();
-  std::string seen = ComputerMainPhase(NOT_REARRANGED);
-  EXPECT_GE(PlayoutsPlayed() - before, kTestThink) << "it answered without thinking";
-  EXPECT_NE(seen.find("Choose Q,E,S,T,C, ,0..9 ->"), std::string::npos);
-  EXPECT_EQ(ComputerMainPhase(REARRANGED_BEFORE), seen);
-  // Rearranged at a decision inside the exchange, the continuations (which play the exchange
-  // again from its start) still start from the decision as it is, and decide the same.
-  EXPECT_EQ(ComputerMainPhase(REARRANGED_DURING), seen);
-  EXPECT_GT(searchesSeen, 1) << "no later decision was rearranged";
-  EXPECT_EQ(SearchesFallenBack(), fallenBack) << "a search could not think";
+  for (const ComputerLevel& level : {kNormalLevel, kHardLevel}) {
+    SCOPED_TRACE(level.infers ? "hard" : "normal");
+    long before = PlayoutsPlayed();
+    long fallenBack = SearchesFallenBack();
+    std::string seen = ComputerMainPhase(NOT_REARRANGED, level);
+    EXPECT_GE(PlayoutsPlayed() - before, kTestThink) << "it answered without thinking";
+    EXPECT_NE(seen.find("Choose Q,E,S,T,C, ,0..9 ->"), std::string::npos);
+    EXPECT_TRUE(!level.infers || InferenceHolds(1)) << "the notes of Bob's turn do not tell";
+    EXPECT_EQ(ComputerMainPhase(REARRANGED_BEFORE, level), seen);
+    // Rearranged at a decision inside the exchange, the continuations (which play the exchange
+    // again from its start) still start from the decision as it is, and decide the same.
+    EXPECT_EQ(ComputerMainPhase(REARRANGED_DURING, level), seen);
+    EXPECT_GT(searchesSeen, 1) << "no later decision was rearranged";
+    EXPECT_EQ(SearchesFallenBack(), fallenBack) << "a search could not think";
+  }
 }
 
 // Ann attacks with a 2/2 and a 3/3; Bob, the computer, has two walls that survive either. A
@@ -268,14 +330,18 @@ TEST(ComputerOptions, ThinkTakesOneCountOrOneForEachPlayer) {
   ASSERT_TRUE(ParseThinkOption("512,128", think));
   EXPECT_EQ(think[0], 512);
   EXPECT_EQ(think[1], 128);
-  ASSERT_TRUE(ParseLevelOption("hard", think));
-  EXPECT_EQ(think[0], kHardThink);
-  EXPECT_EQ(think[1], kHardThink);
-  ASSERT_TRUE(ParseLevelOption("hard,easy", think));  // players 0 and 1, or sides A and B
-  EXPECT_EQ(think[0], kHardThink);
-  EXPECT_EQ(think[1], kEasyThink);
-  for (const char* wrong : {"hard,", ",easy", "hard,easy,normal", "har,easy", "hard,easyy", "Hard"})
-    EXPECT_FALSE(ParseLevelOption(wrong, think)) << wrong;
+  ComputerLevel levels[2] = {};
+  ASSERT_TRUE(ParseLevelOption("hard", levels));
+  EXPECT_EQ(levels[0].think, kHardLevel.think);
+  EXPECT_TRUE(levels[0].infers && levels[1].infers);
+  ASSERT_TRUE(ParseLevelOption("hard,easy", levels));  // players 0 and 1, or sides A and B
+  EXPECT_EQ(levels[0].think, kHardLevel.think);
+  EXPECT_EQ(levels[1].think, kEasyLevel.think);
+  EXPECT_EQ(levels[1].attackPercent, kEasyLevel.attackPercent);
+  EXPECT_FALSE(levels[1].infers);
+  for (const char* wrong :
+       {"hard,", ",easy", "hard,easy,normal", "har,easy", "hard,easyy", "Hard", "", ",", "16"})
+    EXPECT_FALSE(ParseLevelOption(wrong, levels)) << wrong;
   for (const char* wrong : {"", "0", ",", "5,", ",5", "5,0", "1,2,3", "100001", "-3", "7x", "easy"})
     EXPECT_FALSE(ParseThinkOption(wrong, think)) << wrong;
 }

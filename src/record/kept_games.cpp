@@ -206,41 +206,56 @@ bool NewestUnfinishedGame(char* path) {
 
 namespace {
 
-// Who plays each side of a kept session, and how hard the computer thinks, from its options.
+// Who plays each side of a kept session, and the computer's level, from its options.
 struct Sides {
   bool computer[2];
-  int think[2];
+  ComputerLevel levels[2];
 };
 
 Sides SidesOf(const Replay& replay) {
-  Sides sides = {{false, false}, {kDefaultThink, kDefaultThink}};
+  Sides sides = {{false, false}, {kNormalLevel, kNormalLevel}};
   for (int i = 0; i < replay.optionCount; ++i) {
     const char* word = replay.options[i];
     if (std::strcmp(word, "--computer=0") == 0) sides.computer[0] = true;
     if (std::strcmp(word, "--computer=1") == 0) sides.computer[1] = true;
     if (std::strcmp(word, "--computer=both") == 0 || std::strncmp(word, "--players=", 10) == 0)
       sides.computer[0] = sides.computer[1] = true;
-    if (std::strncmp(word, "--think=", 8) == 0) ParseThinkOption(word + 8, sides.think);
-    if (std::strncmp(word, "--level=", 8) == 0) ParseLevelOption(word + 8, sides.think);
+    // As the options are taken: a --think changes only the count of the level before it.
+    if (std::strncmp(word, "--think=", 8) == 0) {
+      int think[2] = {0, 0};
+      if (ParseThinkOption(word + 8, think)) {
+        sides.levels[0].think = think[0];
+        sides.levels[1].think = think[1];
+      }
+    }
+    if (std::strncmp(word, "--level=", 8) == 0) ParseLevelOption(word + 8, sides.levels);
   }
   return sides;
 }
 
-const char* LevelName(int think) {
-  if (think == kEasyThink) return "easy";
-  if (think == kNormalThink) return "normal";
-  if (think == kHardThink) return "hard";
-  return nullptr;
+bool SameWay(const ComputerLevel& a, const ComputerLevel& b) {
+  return a.attackPercent == b.attackPercent && a.plain == b.plain && a.infers == b.infers &&
+         a.wildPercent == b.wildPercent && a.foresight == b.foresight;
 }
 
-void PutLevel(BoundedText& line, int think) {
-  const char* name = LevelName(think);
-  if (name != nullptr) {
-    Put(line, name);
+// The level's name, with its count of continuations where that is not the level's own.
+void PutLevel(BoundedText& line, const ComputerLevel& level) {
+  struct Named {
+    const char* name;
+    ComputerLevel level;
+  };
+  constexpr Named kNamed[] = {{"easy", kEasyLevel}, {"normal", kNormalLevel}, {"hard", kHardLevel}};
+  for (const Named& named : kNamed) {
+    if (!SameWay(level, named.level)) continue;
+    Put(line, named.name);
+    if (level.think != named.level.think) {
+      Put(line, " think ");
+      PutInt(line, level.think);
+    }
     return;
   }
   Put(line, "think ");
-  PutInt(line, think);
+  PutInt(line, level.think);
 }
 
 void PutPlayer(BoundedText& line, const Replay& replay, const Sides& sides, int p) {
@@ -251,27 +266,28 @@ void PutPlayer(BoundedText& line, const Replay& replay, const Sides& sides, int 
   }
   Put(line, sides.computer[p] ? " (computer, " : " (person)");
   if (sides.computer[p]) {
-    PutLevel(line, sides.think[p]);
+    PutLevel(line, sides.levels[p]);
     Put(line, ")");
   }
 }
 
-// The tally: wins and losses of the person against the computer, by the computer's think.
+// The tally: wins and losses of the person against the computer, by the computer's level.
 constexpr int kMostLevels = 16;
 struct LevelTally {
-  int think;
+  ComputerLevel level;
   long wins;
   long losses;
 };
 LevelTally tally[kMostLevels];
 int tallyCount;
 
-void Count(int think, long wins, long losses) {
+void Count(const ComputerLevel& level, long wins, long losses) {
   int i = 0;
-  while (i < tallyCount && tally[i].think != think) ++i;
+  while (i < tallyCount && !(tally[i].level.think == level.think && SameWay(tally[i].level, level)))
+    ++i;
   if (i == tallyCount) {
     if (tallyCount == kMostLevels) return;
-    tally[tallyCount++] = LevelTally{think, 0, 0};
+    tally[tallyCount++] = LevelTally{level, 0, 0};
   }
   tally[i].wins += wins;
   tally[i].losses += losses;
@@ -352,14 +368,14 @@ int ListKeptGames() {
     // A person against the computer: his games won and lost count at its level.
     if (sides.computer[0] != sides.computer[1]) {
       int person = sides.computer[0] ? 1 : 0;
-      Count(sides.think[1 - person], replay.gamesWon[person], replay.gamesWon[1 - person]);
+      Count(sides.levels[1 - person], replay.gamesWon[person], replay.gamesWon[1 - person]);
     }
   }
   // The levels from the easiest up.
   for (int i = 1; i < tallyCount; ++i) {
     LevelTally moving = tally[i];
     int j = i;
-    for (; j > 0 && tally[j - 1].think > moving.think; --j) tally[j] = tally[j - 1];
+    for (; j > 0 && tally[j - 1].level.think > moving.level.think; --j) tally[j] = tally[j - 1];
     tally[j] = moving;
   }
   BoundedText line = StartText(text, kLineCapacity);
@@ -369,7 +385,7 @@ int ListKeptGames() {
   for (int i = 0; i < tallyCount; ++i) {
     line = StartText(text, kLineCapacity);
     Put(line, "  ");
-    PutLevel(line, tally[i].think);
+    PutLevel(line, tally[i].level);
     Put(line, ": ");
     PutInt(line, tally[i].wins);
     Put(line, " won, ");

@@ -42,26 +42,26 @@ bool ParseThinkOption(const char* text, int think[2]) {
   return true;
 }
 
-bool ParseLevelOption(const char* text, int think[2]) {
+bool ParseLevelOption(const char* text, ComputerLevel levels[2]) {
   struct Level {
     const char* name;
-    int think;
+    const ComputerLevel* level;
   };
   constexpr Level kLevels[] = {
-      {"easy", kEasyThink}, {"normal", kNormalThink}, {"hard", kHardThink}};
+      {"easy", &kEasyLevel}, {"normal", &kNormalLevel}, {"hard", &kHardLevel}};
   if (text == nullptr) return false;
   // One level for both, or A,B for players 0 and 1 (the sides A and B of --self-play).
   const char* comma = std::strchr(text, ',');
   size_t firstLength = comma != nullptr ? static_cast<size_t>(comma - text) : std::strlen(text);
-  int found[2] = {0, 0};
+  const ComputerLevel* found[2] = {nullptr, nullptr};
   for (const Level& level : kLevels) {
     if (std::strlen(level.name) == firstLength && std::strncmp(text, level.name, firstLength) == 0)
-      found[0] = level.think;
-    if (comma != nullptr && std::strcmp(comma + 1, level.name) == 0) found[1] = level.think;
+      found[0] = level.level;
+    if (comma != nullptr && std::strcmp(comma + 1, level.name) == 0) found[1] = level.level;
   }
-  if (found[0] == 0 || (comma != nullptr && found[1] == 0)) return false;
-  think[0] = found[0];
-  think[1] = comma != nullptr ? found[1] : found[0];
+  if (found[0] == nullptr || (comma != nullptr && found[1] == nullptr)) return false;
+  levels[0] = *found[0];
+  levels[1] = comma != nullptr ? *found[1] : *found[0];
   return true;
 }
 

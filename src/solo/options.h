@@ -8,11 +8,6 @@
 // Continuations per decision that --think accepts at most.
 constexpr int kMostThink = 100000;
 
-// The named levels, in continuations per decision.
-constexpr int kEasyThink = 16;
-constexpr int kNormalThink = kDefaultThink;
-constexpr int kHardThink = 2048;
-
 // --think=N for both players, --think=A,B for players 0 and 1 (or the sides A and B of
 // --self-play); each from 1 to kMostThink.
 bool ParseThinkOption(const char* text, int think[2]);
@@ -20,9 +15,9 @@ constexpr const char* kThinkError =
     "--think needs a whole number of continuations from 1 to 100000, or two of them as A,B, "
     "not: ";
 
-// --level=easy|normal|hard: the think of both players; --level=A,B: of players 0 and 1 (or of
-// the sides A and B of --self-play), as --think=A,B.
-bool ParseLevelOption(const char* text, int think[2]);
+// --level=easy|normal|hard: the level of both players (kEasyLevel, kNormalLevel, kHardLevel);
+// --level=A,B: of players 0 and 1 (or of the sides A and B of --self-play), as --think=A,B.
+bool ParseLevelOption(const char* text, ComputerLevel levels[2]);
 constexpr const char* kLevelError =
     "--level takes easy, normal or hard, or two of them as A,B, not: ";
 

@@ -14,6 +14,7 @@
 #include "solo/answers.h"
 #include "solo/computer_deck.h"
 #include "solo/continuation.h"
+#include "solo/inference.h"
 #include "solo/plans.h"
 #include "solo/policies.h"
 #include "solo/search.h"
@@ -21,9 +22,8 @@
 
 namespace {
 
-constexpr int kMenuPatience = 60;         // menus of one player in one phase before it passes
-constexpr int kRolloutRandomPercent = 5;  // continuations choose at random this often
-constexpr int kDeckColours = 2;           // colours of every deck the solo players make
+constexpr int kMenuPatience = 60;  // menus of one player in one phase before it passes
+constexpr int kDeckColours = 2;    // colours of every deck the solo players make
 
 struct SoloPlayer {
   PlayerKind kind;
@@ -38,13 +38,16 @@ struct SoloPlayer {
   long decisions;
   long thinkMicros;
   char committedKey;  // '8' or '9' when the plan just followed opened the attack or the block
+  uint16_t boldTurn;  // the turn whose boldness was drawn
+  bool bold;          // in that turn it weighs attacks that a creature could block
 };
 
 SoloPlayer solo[2];
 SoloPlayer soloAtDecision[2];  // the players as the decision searched found them
 bool watching;
 int watchPauseMs = kDefaultWatchPause;  // a watched turn stays on screen this long
-int thinkPlayouts[2] = {kDefaultThink, kDefaultThink};
+ComputerLevel levels[2] = {kNormalLevel, kNormalLevel};
+int wildPercent = kNormalLevel.wildPercent;  // of the continuation under way: its owner's
 RandomStream stream;
 uint64_t sessionSeed;
 long searches;  // decisions searched in this session, which seeds each search
@@ -210,6 +213,26 @@ bool Worth(const Question& q, const Answer& a, char committed) {
   return c == 0 || players[q.flag ? 0 : 1].zone[c] != ZONE_BLOCK;
 }
 
+// Whether p's opponent has a creature that could block now.
+bool BlockerStands(int p) {
+  int b = Opponent(p);
+  for (int k = 1; k <= DeckSize(b); ++k)
+    if (players[b].zone[k] == ZONE_PLAY && BlockerReady(b, k)) return true;
+  return false;
+}
+
+// Whether p, at its level, weighs an attack this turn: always against an open board, else in
+// the turns its temperament makes it bold (drawn once a turn from its own stream).
+bool Bold(int p) {
+  SoloPlayer& me = solo[p];
+  if (levels[p].attackPercent >= kAlwaysAttacks) return true;
+  if (me.boldTurn != turnCounter) {
+    me.boldTurn = turnCounter;
+    me.bold = StreamRandom(stream, kAlwaysAttacks) < levels[p].attackPercent;
+  }
+  return me.bold || !BlockerStands(p);
+}
+
 // The computer: candidates are the menu's plans or the legal answers; each is played out. The
 // answer greedy would give goes first, so it is kept when the continuations cannot tell the
 // candidates apart (where all of them win, it is the one that gets on with the game). A land
@@ -221,15 +244,26 @@ Answer ComputerAnswer(const Question& q, bool menu) {
   int greedy = 0;
   if (menu) {
     int greedyPlan = GreedyPlan(q, plans);
-    if (plans.items[greedyPlan].kind == PLAN_LAND) return Follow(p, plans.items[greedyPlan].script);
-    // An attack is weighed only with an attacker worth sending, a block only with a creature
-    // free to block (one already blocking is not moved, so the block would name nobody).
-    bool attackers = GoodAttacker(q.flag, p) != 0;
+    const Plan& greedyChoice = plans.items[greedyPlan];
+    if (greedyChoice.kind == PLAN_LAND) return Follow(p, greedyChoice.script);
+    // A plain player develops at once: the creature or artifact greedy would cast is cast.
+    bool ownTurn = (p == 0) == activeIsPlayer0;
+    if (levels[p].plain && ownTurn && greedyChoice.kind == PLAN_CAST &&
+        (HasAttribute(p, greedyChoice.card, ATTR_CREATURE) ||
+         HasAttribute(p, greedyChoice.card, ATTR_ARTIFACT)))
+      return Follow(p, greedyChoice.script);
+    // An attack is weighed only with an attacker worth sending, and by the level's temperament;
+    // a block only with a creature free to block (one already blocking is not moved, so the
+    // block would name nobody); a plain player keeps its spells and skills for its own turn.
+    bool attackers = GoodAttacker(q.flag, p) != 0 && Bold(p);
     bool blockers = FreeBlocker(q.flag, p) != 0;
     count = 0;
     for (int i = 0; i < plans.count; ++i) {
       if (plans.items[i].kind == PLAN_ATTACK && !attackers) continue;
       if (plans.items[i].kind == PLAN_BLOCK && !blockers) continue;
+      if (levels[p].plain && !ownTurn &&
+          (plans.items[i].kind == PLAN_CAST || plans.items[i].kind == PLAN_SKILL))
+        continue;
       if (i == greedyPlan) greedy = count;
       candidates[count++] = plans.items[i].script;
     }
@@ -258,7 +292,7 @@ Answer ComputerAnswer(const Question& q, bool menu) {
   int choice = 0;
   if (!TakeRecordedChoice(&choice)) {
     choice =
-        SearchCandidates(q, count, thinkPlayouts[p],
+        SearchCandidates(q, count, levels[p],
                          sessionSeed ^ (0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(searches)));
     RecordChoice(choice);
   }
@@ -274,6 +308,7 @@ Answer ComputerAnswer(const Question& q, bool menu) {
 // continuation's candidate.
 Answer ContinuationAnswer(const Question& q) {
   int choice = EnterDecision(q);
+  wildPercent = levels[q.player].wildPercent;
   for (int i = 0; i < 2; ++i) {
     solo[i] = soloAtDecision[i];
     solo[i].kind = KIND_ROLLOUT;
@@ -309,7 +344,7 @@ Answer PlayAnswer(const Question& q, PlayerKind kind) {
       if (menu) return Follow(p, plans.items[GreedyPlan(q, plans)].script);
       return GreedyAnswer(q, legal);
     case KIND_ROLLOUT: {
-      bool wild = StreamRandom(Draws(), 100) < kRolloutRandomPercent;
+      bool wild = StreamRandom(Draws(), 100) < wildPercent;
       if (menu) {
         int pick = wild ? RandomPick(plans.count, Draws()) : RolloutPlan(q, plans);
         return Follow(p, plans.items[pick].script);
@@ -428,7 +463,9 @@ void PlayTurns() {
 }
 
 void MarkTurnStart() {
-  if (!InPlayout()) MarkRestartPoint(PlayTurns);  // a continuation's turns are not the game's
+  if (InPlayout()) return;  // a continuation's turns are not the game's
+  ObserveTurnEnd();
+  MarkRestartPoint(PlayTurns);
 }
 
 }  // namespace
@@ -478,7 +515,8 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64
   watching = watch;
   replaying = false;
   resuming = false;
-  thinkPlayouts[0] = thinkPlayouts[1] = think < 1 ? 1 : think;
+  levels[0] = levels[1] = kNormalLevel;
+  levels[0].think = levels[1].think = think < 1 ? 1 : think;
   sessionSeed = seed;
   searches = 0;
   // The players' own draws: a stream of their own, so the game's draws stay as they are.
@@ -493,8 +531,10 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watch, int think, uint64
   SetTurnStartWatcher(thinks ? MarkTurnStart : nullptr);
 }
 
-void SetThinkOf(int p, int think) {
-  if (p >= 0 && p <= 1) thinkPlayouts[p] = think < 1 ? 1 : think;
+void SetLevelOf(int p, const ComputerLevel& level) {
+  if (p < 0 || p > 1) return;
+  levels[p] = level;
+  if (levels[p].think < 1) levels[p].think = 1;
 }
 
 void SetWatchPause(int milliseconds) {

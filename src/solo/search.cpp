@@ -21,6 +21,7 @@
 #include "core/console.h"
 #include "core/game_state.h"
 #include "solo/continuation.h"
+#include "solo/inference.h"
 #include "solo/thinking_copies.h"
 
 namespace {
@@ -41,9 +42,12 @@ constexpr int kWorthUnit = 10;
 constexpr int kLifeWorth = 10;
 constexpr int kPowerWorth = 20;
 constexpr int kToughnessWorth = 10;
+// Development counts above a card in hand: a mana source in play pays every later turn, and a
+// creature in play goes on attacking or blocking past the cut, beyond what its numbers say.
 constexpr int kHandWorth = 5;
-constexpr int kSourceWorth = 5;  // a land or a mana producer in play
-constexpr int kLeadScale = 25;   // score per point of life ahead
+constexpr int kSourceWorth = 15;    // a land or a mana producer in play
+constexpr int kCreatureWorth = 10;  // a creature in play, besides its power and toughness
+constexpr int kLeadScale = 25;      // score per point of life ahead
 
 struct PlayoutRecord {
   uint16_t candidate;
@@ -83,6 +87,8 @@ int playoutCandidate;
 int turnsLeft;
 uint64_t searchSeed;
 int searchThink;
+bool searchInfers;
+int searchTurns;  // turns a continuation plays beyond the question before it is judged
 RandomStream playoutStream;
 long playoutsPlayed;
 long playoutMicros;
@@ -101,8 +107,8 @@ uint64_t Mix(uint64_t x) {
   return x;
 }
 
-// What a player has on the table and in hand, in points of life: life itself, each creature's
-// power and toughness, each card in hand and each source of mana in play.
+// What a player has on the table and in hand, in tenths of a point of life: life itself, each
+// creature in play with its power and toughness, each source of mana in play, each card in hand.
 int Holdings(int p) {
   const PlayerRecord& r = players[p];
   int worth = kLifeWorth * r.life;
@@ -112,7 +118,8 @@ int Holdings(int p) {
       worth += kHandWorth;
     } else if (InPlay(zone)) {
       if (HasAttribute(p, c, ATTR_CREATURE)) {
-        worth += kPowerWorth * r.stats[c].power + kToughnessWorth * r.stats[c].toughness;
+        worth += kCreatureWorth + kPowerWorth * r.stats[c].power +
+                 kToughnessWorth * r.stats[c].toughness;
       }
       if (HasAttribute(p, c, ATTR_LAND) ||
           (r.stats[c].hasTapAbility > 0 && r.stats[c].tapAbilityCode > kTapManaAbove))
@@ -127,7 +134,7 @@ int ScoreForOwner() {
   bool over = players[0].life <= 0 || players[1].life <= 0;
   if (over) {
     int winner = players[0].life <= 0 ? 1 : 0;  // as the winner line names him
-    int used = kPlayoutTurns - turnsLeft;       // whole turns played before the one that ended it
+    int used = searchTurns - turnsLeft;         // whole turns played before the one that ended it
     return winner == playoutOwner ? kWinScore - kTurnWorth * used : kTurnWorth * used;
   }
   int lead = Holdings(playoutOwner) - Holdings(opponent);
@@ -188,6 +195,88 @@ void Redeal(int p, Unseen unseen, RandomStream& stream) {
   }
 }
 
+// Hands drawn for each inferred deal, one of them kept in proportion to its weight.
+constexpr int kInferredTries = 16;
+constexpr int kMostHalvings = 40;  // a hand's weight is 2 to the power of this less its halvings
+
+// Deals p's hand and library among themselves as Redeal does, except that the hand is the one
+// kept of kInferredTries hands drawn at random, each kept in proportion to how well it explains
+// what p was seen to do (see inference.h). The slots in index order and the places (number and
+// zone) in number order, as in Redeal: the deal depends only on what is seen.
+void RedealInferred(int p, RandomStream& stream) {
+  PlayerRecord& r = players[p];
+  int slots[kMaxCards];
+  int8_t numbers[kMaxCards];
+  uint8_t zones[kMaxCards];
+  int count = 0;
+  for (int c = 1; c <= DeckSize(p); ++c) {
+    if (r.zone[c] == ZONE_LIBRARY || r.zone[c] == ZONE_HAND) slots[count++] = c;
+  }
+  int handPlaces = 0;
+  for (int i = 0; i < count; ++i) {
+    int8_t number = r.stats[slots[i]].number;
+    uint8_t zone = r.zone[slots[i]];
+    handPlaces += zone == ZONE_HAND;
+    int at = i;
+    while (at > 0 && numbers[at - 1] > number) {
+      numbers[at] = numbers[at - 1];
+      zones[at] = zones[at - 1];
+      --at;
+    }
+    numbers[at] = number;
+    zones[at] = zone;
+  }
+  // order[0..handPlaces) is the hand drawn, the rest the library; kept holds the hand kept.
+  int order[kMaxCards];
+  int kept[kMaxCards];
+  for (int i = 0; i < count; ++i) order[i] = i;
+  uint64_t total = 0;
+  for (int t = 0; t < kInferredTries; ++t) {
+    int halvings = 0;
+    for (int i = 0; i < handPlaces; ++i) {
+      int j = i + StreamRandom(stream, count - i);
+      int slot = order[j];
+      order[j] = order[i];
+      order[i] = slot;
+      halvings += HeldCardHalvings(p, slots[slot]);
+    }
+    uint64_t weight = uint64_t{1} << (halvings < kMostHalvings ? kMostHalvings - halvings : 0);
+    total += weight;
+    // Each hand drawn replaces the one kept with the chance of its share of the weight so far:
+    // the one kept at the end was drawn in proportion to its weight.
+    uint64_t draw = uint64_t{StreamNext(stream)} << 32;
+    draw |= StreamNext(stream);
+    if (draw % total < weight) {
+      for (int i = 0; i < handPlaces; ++i) kept[i] = order[i];
+    }
+  }
+  // The hand kept takes the hand's places, the other slots the library's, each in random order.
+  bool inHand[kMaxCards] = {};
+  for (int i = 0; i < handPlaces; ++i) inHand[kept[i]] = true;
+  int library = handPlaces;
+  for (int i = 0; i < count; ++i)
+    if (!inHand[i]) kept[library++] = i;
+  for (int i = handPlaces - 1; i > 0; --i) {
+    int j = StreamRandom(stream, i + 1);
+    int slot = kept[i];
+    kept[i] = kept[j];
+    kept[j] = slot;
+  }
+  for (int i = count - 1; i > handPlaces; --i) {
+    int j = handPlaces + StreamRandom(stream, i - handPlaces + 1);
+    int slot = kept[i];
+    kept[i] = kept[j];
+    kept[j] = slot;
+  }
+  // Places in number order: the hand's places first, then the library's, as kept lists them.
+  int handAt = 0, libraryAt = handPlaces;
+  for (int i = 0; i < count; ++i) {
+    int slot = slots[kept[zones[i] == ZONE_HAND ? handAt++ : libraryAt++]];
+    r.stats[slot].number = numbers[i];
+    r.zone[slot] = zones[i];
+  }
+}
+
 // ---- The rounds ------------------------------------------------------------------------------
 
 void StartTally(int count) {
@@ -215,7 +304,7 @@ void PlanRound(int share) {
 // In a copy: plays continuation job of the plan.
 uint16_t PlayJob(int job) {
   playoutCandidate = plan.candidate[job];
-  turnsLeft = kPlayoutTurns;
+  turnsLeft = searchTurns;
   SeedStream(playoutStream, Mix(searchSeed ^ Mix(static_cast<uint64_t>(plan.sample[job]) + 1)));
   return static_cast<uint16_t>(PlayContinuation(kFailedScore));
 }
@@ -447,7 +536,18 @@ void DealUnseenCards(int owner, RandomStream& stream) {
       stream);
 }
 
-int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
+void DealInferredCards(int owner, RandomStream& stream) {
+  int opponent = Opponent(owner);
+  if (!InferenceHolds(opponent)) {
+    DealUnseenCards(owner, stream);
+    return;
+  }
+  Redeal(
+      owner, [](uint8_t zone) { return zone == ZONE_LIBRARY; }, stream);
+  RedealInferred(opponent, stream);
+}
+
+int SearchCandidates(const Question& q, int count, const ComputerLevel& level, uint64_t seed) {
   if (count <= 1) return 0;
   if (searchWatcher != nullptr) searchWatcher();
   if (!RestartPointHolds()) {
@@ -458,7 +558,10 @@ int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
   TakeDecision(q);
   playoutOwner = q.player;
   searchSeed = seed;
+  int think = level.think;
   searchThink = think;
+  searchInfers = level.infers;
+  searchTurns = level.foresight;
   StartTally(count);
   int rounds = 0;
   for (int n = 1; n < count; n *= 2) ++rounds;
@@ -472,6 +575,9 @@ int SearchCandidates(const Question& q, int count, int think, uint64_t seed) {
   // then the worse half of them (by average score) drops out.
   for (int round = 0; played && round < rounds; ++round) {
     int share = budget / (rounds - round) / tally.survivors;
+    // A round plays at most kMaxJobs continuations: a larger share would leave the candidates
+    // last in order without any, and the search would keep the first whatever it is worth.
+    if (share > kMaxJobs / tally.survivors) share = kMaxJobs / tally.survivors;
     if (share < 1) share = 1;
     budget -= share * tally.survivors;
     PlanRound(share);
@@ -516,7 +622,11 @@ int EnterDecision(const Question& q) {
   // real cards and draws; one of less is as honest as ever, so the two can meet.
   if (searchThink >= kSeesAllThink) return playoutCandidate;
 #endif
-  DealUnseenCards(playoutOwner, playoutStream);
+  if (searchInfers) {
+    DealInferredCards(playoutOwner, playoutStream);
+  } else {
+    DealUnseenCards(playoutOwner, playoutStream);
+  }
   // What the game's own generator draws next is unseen too.
   RandomStream drawn;
   SeedStream(drawn, StreamNext(playoutStream));

@@ -9,10 +9,7 @@
 
 #include "core/question.h"
 #include "core/random.h"
-
-// Turns a continuation plays beyond the question before it is judged by what each side holds
-// (life, creatures, cards in hand, mana sources).
-constexpr int kPlayoutTurns = 6;
+#include "solo/solo.h"
 
 // Thinking copies at most, whatever the processors.
 constexpr int kMaxThinkingJobs = 16;
@@ -25,7 +22,10 @@ constexpr int kMaxThinkingJobs = 16;
 // continuation of every candidate plays the same deal of the unseen cards, so the candidates
 // are compared on equal luck. seed fixes the draws of every continuation; which copy plays which
 // continuation changes nothing, so the result is the same for any number of copies.
-int SearchCandidates(const Question& q, int count, int think, uint64_t seed);
+// The level gives think, the turns each continuation plays beyond the question before it is
+// judged by what each side holds (life, creatures, mana sources, cards in hand), and whether
+// the opponent's hidden hand is dealt as DealInferredCards deals it.
+int SearchCandidates(const Question& q, int count, const ComputerLevel& level, uint64_t seed);
 
 // Maps the page the thinking copies share to hand out a round's continuations, once, before
 // a game with the computer starts. Without it each copy plays a fixed share of every round.
@@ -58,6 +58,11 @@ void PlayoutTurnEnded();
 // hand and library among themselves (the hand keeps its size). What it deals depends only on
 // what owner can see, never on how the unseen cards actually lie.
 void DealUnseenCards(int owner, RandomStream& stream);
+
+// Deals as DealUnseenCards does, except that while what the opponent was seen to do tells of
+// his hand (see inference.h), his hand is drawn in proportion to how well it explains that.
+// Like DealUnseenCards, what it deals depends only on what owner can see.
+void DealInferredCards(int owner, RandomStream& stream);
 
 // Called as each search begins, before the decision's state is taken (the tests rearrange the
 // unseen cards there).

@@ -58,7 +58,9 @@ void WriteTenths(double value, int width) {
 }  // namespace
 
 SelfPlayTable RunSelfPlay(long games, PlayerKind a, PlayerKind b, uint64_t seed, int think) {
-  return RunSelfPlayWith(SelfPlaySettings{games, {a, b}, {think, think}, seed, false});
+  ComputerLevel level = kNormalLevel;
+  level.think = think;
+  return RunSelfPlayWith(SelfPlaySettings{games, {a, b}, {level, level}, seed, false});
 }
 
 SelfPlayTable RunSelfPlayWith(const SelfPlaySettings& settings) {
@@ -83,9 +85,9 @@ SelfPlayTable RunSelfPlayWith(const SelfPlaySettings& settings) {
     uint64_t gameSeed = GameSeed(settings.seed, settings.paired ? g - g % 2 : g);
     ResetGameState();
     SeedRandom(gameSeed);
-    StartSolo(sideOfA == 0 ? a : b, sideOfA == 0 ? b : a, true, settings.think[0], gameSeed);
-    SetThinkOf(sideOfA, settings.think[0]);
-    SetThinkOf(1 - sideOfA, settings.think[1]);
+    StartSolo(sideOfA == 0 ? a : b, sideOfA == 0 ? b : a, true, settings.levels[0].think, gameSeed);
+    SetLevelOf(sideOfA, settings.levels[0]);
+    SetLevelOf(1 - sideOfA, settings.levels[1]);
     SetUpPlayer(0);
     SetUpPlayer(1);
     turnCounter = 2;

@@ -17,6 +17,27 @@ enum PlayerKind : uint8_t {
 // level).
 constexpr int kDefaultThink = 256;
 
+// How the computer plays at a level: how far it looks into each choice, how readily it
+// attacks, and whether it reads the opponent's hand from what he did. Continuations that make
+// more of their choices at random show the search a wider spread of what may follow: measured
+// against greedy, 40 to 60 in a hundred chose better than 5.
+struct ComputerLevel {
+  int think;          // continuations per decision
+  int attackPercent;  // turns in a hundred it weighs an attack where a creature could block it
+  bool plain;         // casts a creature or artifact greedy would at once, nothing in the
+                      // opponent's turn
+  bool infers;        // the opponent's hidden hand is dealt as his play explains it
+  int wildPercent;    // choices in a hundred its continuations make at random
+  int foresight;      // turns a continuation plays beyond the question before it is judged
+};
+constexpr int kAlwaysAttacks = 100;
+// A beginner's match: short-sighted (a few continuations that play at random), cautious (in
+// three turns of four it keeps its creatures home unless nothing could block them) and plain.
+// Hard thinks more and deals the opponent's hand by what he did.
+constexpr ComputerLevel kEasyLevel{4, 25, true, false, 100, 6};
+constexpr ComputerLevel kNormalLevel{kDefaultThink, kAlwaysAttacks, false, false, 40, 6};
+constexpr ComputerLevel kHardLevel{2048, kAlwaysAttacks, false, true, 60, 6};
+
 // Parses "computer", "greedy" or "random".
 bool ParsePlayerKind(const char* text, PlayerKind* kind);
 const char* PlayerKindName(PlayerKind kind);
@@ -30,8 +51,9 @@ void StartSolo(PlayerKind kind0, PlayerKind kind1, bool watching, int think, uin
 constexpr int kDefaultWatchPause = 1500;
 void SetWatchPause(int milliseconds);
 
-// After StartSolo: continuations per decision of player p alone.
-void SetThinkOf(int p, int think);
+// After StartSolo: the level of player p alone (StartSolo plays both at the normal level with
+// think continuations per decision).
+void SetLevelOf(int p, const ComputerLevel& level);
 
 // From now on the solo players' answers are read from the input, which replays a recording
 // that holds them; they are given (and echoed) as they were, not thought again.
@@ -82,12 +104,12 @@ constexpr int kSelfPlayTurnLimit = 400;
 // seeded from seed and g alone.
 SelfPlayTable RunSelfPlay(long games, PlayerKind a, PlayerKind b, uint64_t seed, int think);
 
-// A self-play run in full: think of A and of B; paired, games 2k and 2k+1 play the same deal
+// A self-play run in full: the levels of A and of B; paired, games 2k and 2k+1 play the same deal
 // (the same two decks and shuffles) with the seats swapped, so the luck of the deal cancels out.
 struct SelfPlaySettings {
   long games;
   PlayerKind kinds[2];
-  int think[2];
+  ComputerLevel levels[2];
   uint64_t seed;
   bool paired;
 };
