@@ -67,10 +67,15 @@ def least_overpay(pool, sources, colours, generic):
     return best
 
 
-def untapped_sources(listing):
+def untapped_sources(listing, sick=()):
+    """The sources of a [Play] listing; a creature in `sick` (come into play this turn, without
+    haste) cannot use its skill yet."""
     sources = []
     for line in listing:
         if "[Untap]" not in line:
+            continue
+        number = LISTED.match(line)
+        if "]Creature" in line and "[haste]" not in line and number and number.group(1) in sick:
             continue
         t = TAPCODE.search(line)
         if t:
@@ -129,13 +134,33 @@ def classify(lines, burn_at, who, burned):
     if cost is None:
         return "chosen"
     # Back over the taps of its plan to the pool and the listing where the payment began.
-    start = None
+    # Going back, the pool only shrinks over the taps; a larger pool before means mana was
+    # spent there (a cast, a paid skill), which ends the run of taps.
+    # After that, the payment began at the pool line before the first tap that added mana (or,
+    # with no tap, at the cast's own prompt).
+    spent = max(cast_at - 2000, -1)
+    later = None
     for i in range(cast_at - 1, max(cast_at - 2000, -1), -1):
         if CAST.match(lines[i]):
+            spent = i
             break
         p = POOL.match(lines[i])
         if p and p.group(1) == who:
+            if later is not None and int(p.group(2)) > later:
+                spent = i
+                break
+            later = int(p.group(2))
+    start = None
+    pools = [i for i in range(spent + 1, cast_at)
+             if POOL.match(lines[i]) and POOL.match(lines[i]).group(1) == who]
+    for k, i in enumerate(pools[:-1]):
+        tapped = re.match(re.escape(who) + r"use skill No#(\d+)$", lines[i + 1])
+        if tapped and tapped.group(1) != "0" and \
+                int(POOL.match(lines[pools[k + 1]]).group(2)) > int(POOL.match(lines[i]).group(2)):
             start = i
+            break
+    if start is None and pools:
+        start = pools[-1]
     if start is None:
         return "chosen"
     listing = []
@@ -148,7 +173,16 @@ def classify(lines, burn_at, who, burned):
     # Mana the total holds beyond the pool (a card of total cost 0 that still took a colour)
     # cannot be spent and burns whatever is chosen.
     unspendable = int(began.group(2)) - sum(pool.values())
-    sources = untapped_sources(listing) if lines[start - 1 - len(listing)].strip() == "[Play]" else []
+    # Creatures of the player's that came into play in this turn.
+    sick = set()
+    for i in range(start, -1, -1):
+        if re.search(r"\[" + re.escape(who) + r" turn\]", lines[i]):
+            break
+        c = re.match(re.escape(who) + r"\s+(\d+) come in to play", lines[i])
+        if c:
+            sick.add(c.group(1))
+    shown = lines[start - 1 - len(listing)].strip() == "[Play]"
+    sources = untapped_sources(listing, sick) if shown else []
     colours, generic = cost.group(2), int(cost.group(3) or 0)
     # A card whose total is below what its colours take (generic -1) leaves that much in the
     # total that the pool does not hold.
