@@ -35,7 +35,7 @@ constexpr int kAlwaysAttacks = 100;
 // three turns of four it keeps its creatures home unless nothing could block them) and plain.
 // Hard thinks more and deals the opponent's hand by what he did.
 constexpr ComputerLevel kEasyLevel{4, 25, true, false, 100, 6};
-constexpr ComputerLevel kNormalLevel{kDefaultThink, kAlwaysAttacks, false, false, 40, 6};
+constexpr ComputerLevel kNormalLevel{kDefaultThink, kAlwaysAttacks, false, false, 5, 6};
 constexpr ComputerLevel kHardLevel{2048, kAlwaysAttacks, false, true, 60, 6};
 
 // Parses "computer", "greedy" or "random".
