@@ -154,6 +154,24 @@ long ChildrenCpuMicros() {
          usage.ru_stime.tv_usec;
 }
 
+// The (number, zone) pairs of the count slots of r in number order: a simple insertion sort of
+// at most a deck.
+void SortPlaces(const PlayerRecord& r, const int* slots, int count, int8_t* numbers,
+                uint8_t* zones) {
+  for (int i = 0; i < count; ++i) {
+    int8_t number = r.stats[slots[i]].number;
+    uint8_t zone = r.zone[slots[i]];
+    int at = i;
+    while (at > 0 && numbers[at - 1] > number) {
+      numbers[at] = numbers[at - 1];
+      zones[at] = zones[at - 1];
+      --at;
+    }
+    numbers[at] = number;
+    zones[at] = zone;
+  }
+}
+
 // Deals the (number, zone) pairs of slots 1..size of p that pass unseen, at random among those
 // slots: the pairs are taken in number order and the slots in index order, so the deal does not
 // depend on which slot held which pair before.
@@ -167,19 +185,7 @@ void Redeal(int p, Unseen unseen, RandomStream& stream) {
   for (int c = 1; c <= DeckSize(p); ++c) {
     if (unseen(r.zone[c])) slots[count++] = c;
   }
-  // The pairs in number order: a simple insertion sort of at most a deck.
-  for (int i = 0; i < count; ++i) {
-    int8_t number = r.stats[slots[i]].number;
-    uint8_t zone = r.zone[slots[i]];
-    int at = i;
-    while (at > 0 && numbers[at - 1] > number) {
-      numbers[at] = numbers[at - 1];
-      zones[at] = zones[at - 1];
-      --at;
-    }
-    numbers[at] = number;
-    zones[at] = zone;
-  }
+  SortPlaces(r, slots, count, numbers, zones);
   for (int i = count - 1; i > 0; --i) {
     int j = StreamRandom(stream, i + 1);
     int8_t number = numbers[i];
@@ -212,20 +218,9 @@ void RedealInferred(int p, RandomStream& stream) {
   for (int c = 1; c <= DeckSize(p); ++c) {
     if (r.zone[c] == ZONE_LIBRARY || r.zone[c] == ZONE_HAND) slots[count++] = c;
   }
+  SortPlaces(r, slots, count, numbers, zones);
   int handPlaces = 0;
-  for (int i = 0; i < count; ++i) {
-    int8_t number = r.stats[slots[i]].number;
-    uint8_t zone = r.zone[slots[i]];
-    handPlaces += zone == ZONE_HAND;
-    int at = i;
-    while (at > 0 && numbers[at - 1] > number) {
-      numbers[at] = numbers[at - 1];
-      zones[at] = zones[at - 1];
-      --at;
-    }
-    numbers[at] = number;
-    zones[at] = zone;
-  }
+  for (int i = 0; i < count; ++i) handPlaces += zones[i] == ZONE_HAND;
   // order[0..handPlaces) is the hand drawn, the rest the library; kept holds the hand kept.
   int order[kMaxCards];
   int kept[kMaxCards];
