@@ -156,8 +156,7 @@ long ChildrenCpuMicros() {
 
 // The (number, zone) pairs of the count slots of r in number order: a simple insertion sort of
 // at most a deck.
-void SortPlaces(const PlayerRecord& r, const int* slots, int count, int8_t* numbers,
-                uint8_t* zones) {
+void SortPlaces(const PlayerRecord& r, int* slots, int count, int8_t* numbers, uint8_t* zones) {
   for (int i = 0; i < count; ++i) {
     int8_t number = r.stats[slots[i]].number;
     uint8_t zone = r.zone[slots[i]];
