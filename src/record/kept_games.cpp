@@ -126,7 +126,7 @@ bool KeptGamesFolder(char* path, bool make) {
   BoundedText text = StartText(path, static_cast<int>(kKeptPathCapacity));
   const char* state = getenv("XDG_STATE_HOME");
   size_t base = 0;
-  // A relative value is no folder the specification of that variable allows: it is ignored.
+  // A relative XDG_STATE_HOME names no folder a state home may be: it is ignored.
   if (state != nullptr && state[0] == '/') {
     Put(text, state);
     base = std::strlen(state);
